@@ -1,0 +1,9 @@
+#include "NObject.h"
+
+namespace Norvalin {
+
+NObject::NObject() : class_name("NObject") {}
+
+NObject::~NObject() = default;
+
+}  // namespace Norvalin

@@ -1,0 +1,73 @@
+// Norvalin: row and column vectors.
+#ifndef NORVALIN_NVECTOR_H
+#define NORVALIN_NVECTOR_H
+
+#include "NMatrix.h"
+
+namespace Norvalin {
+
+/// A matrix of one row (orientation code 1) or one column (code 0). It adds no storage:
+/// ownership follows NMatrix (a caller's array is wrapped, a null array gives an owned
+/// buffer).
+///
+/// Vector operations see a vector through three rules. Length: `columns` for one row,
+/// otherwise `rows`. Element i: data[i] for one row or one column; for a vector given a
+/// general r x c shape (by Reshape or Copy), the first column is read and writes are
+/// dropped. A vector that holds no elements (rows * columns <= 0) has length 0 and its
+/// buffer is never touched.
+class NVector : public NMatrix {
+public:
+    /// A 0 x 0 vector without a buffer, class name "NVector".
+    NVector();
+
+    /// A vector of `length` elements over `array` (wrapped), or over a new owned buffer
+    /// when `array` is null: 1 x length for code 1, length x 1 for code 0. Any other code
+    /// writes a report at "NVector::NVector" and leaves a 1 x length row vector.
+    NVector(int length, int orientation, double* array);
+
+    /// A copy with its own buffer (see NMatrix(const NMatrix&)), class name "NVector".
+    NVector(const NVector& source);
+
+    /// Assignment as NMatrix::operator=: copies only between equal shapes, else reports.
+    NVector& operator=(const NVector& source) = default;
+    using NMatrix::operator=;
+
+    ~NVector() override;
+
+    /// Range copy: source elements start..end (both included) to this vector's elements
+    /// pos, pos + 1, ... Refused (report, 1, this unchanged) unless 0 <= start < source
+    /// length, end < source length, pos >= 0 and pos + (end - start + 1) <= this length.
+    /// A range with end < start copies nothing and returns 0. Overlapping source and
+    /// target ranges copy as if the whole range were read first.
+    virtual int Copy(const NVector& source, int start, int end, int pos);
+
+    /// Whole copy: NMatrix::Copy, taking the source's shape.
+    virtual int Copy(const NVector& source) { return NMatrix::Copy(source); }
+
+    using NMatrix::Copy;
+
+    /// Euclidean length; 0.0 for a vector of length 0.
+    double Norm() const;
+
+    /// This vector becomes a x b. Both operands must have length 3; a receiver of one row
+    /// or one column needs at least 3 elements (elements past the third are kept). On a
+    /// refusal a report at "<class of a>::Cross_Product" is written and nothing changes.
+    /// A receiver of general shape is left unchanged without a report. The receiver may
+    /// be a or b.
+    void Cross_Product(const NVector& a, const NVector& b);
+
+    /// Sum of first[i] * second[i] in increasing i from 0.0, for a row vector `first` and
+    /// a column vector `second` of equal length. Otherwise writes a report at
+    /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product).
+    static double Dot_Product(const NVector& first, const NVector& second);
+
+private:
+    int length() const;
+    double read(int i) const;
+    void write(int i, double value);
+    bool is_general_shape() const { return rows != 1 && columns != 1; }
+};
+
+}  // namespace Norvalin
+
+#endif  // NORVALIN_NVECTOR_H
