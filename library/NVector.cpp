@@ -89,12 +89,14 @@ double NVector::Dot_Product(const NVector& first, const NVector& second) {
 }
 
 int NVector::Copy(const NVector& source, int start, int end, int pos) {
-    // 64-bit arithmetic: a range that does not fit in an int is refused, never wrapped.
+    // 64-bit arithmetic: a range whose int arithmetic would overflow is refused, never
+    // wrapped. With start >= 0 only end - start can leave the int range, downwards; that
+    // is so exactly when count <= INT_MIN. pos + count beyond INT_MAX exceeds any length.
     const long long count = static_cast<long long>(end) - start + 1;
     const long long last = pos + count;
     const int source_length = source.length();
     if (start < 0 || start >= source_length || end >= source_length || pos < 0 ||
-        count < INT_MIN || last > length()) {
+        count <= INT_MIN || last > length()) {
         IO::NError_Output::Puts(class_name + "::Copy(NVector, int, int, int)",
                                 "Specified range or position is inappropriate.");
         return 1;
