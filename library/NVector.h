@@ -36,9 +36,10 @@ public:
 
     /// Range copy: source elements start..end (both included) to this vector's elements
     /// pos, pos + 1, ... Refused (report, 1, this unchanged) unless 0 <= start < source
-    /// length, end < source length, pos >= 0 and pos + (end - start + 1) <= this length.
-    /// A range with end < start copies nothing and returns 0. Overlapping source and
-    /// target ranges copy as if the whole range were read first.
+    /// length, end < source length, pos >= 0, end - start + 1 fits in an int and
+    /// pos + (end - start + 1) <= this length. A range with end < start copies nothing and
+    /// returns 0. Overlapping source and target ranges copy as if the whole range were
+    /// read first.
     virtual int Copy(const NVector& source, int start, int end, int pos);
 
     /// Whole copy: NMatrix::Copy, taking the source's shape.
