@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace norvalin_test {
@@ -105,7 +106,11 @@ void* operator new[](std::size_t size) {
             throw std::bad_alloc();
         }
     }
-    return allocate(size);
+    // Fresh buffers hold garbage, never lucky zeros: a test that reads an element nobody
+    // wrote sees 0xa5a5... instead of a plausible value.
+    void* p = allocate(size);
+    std::memset(p, 0xa5, size);
+    return p;
 }
 
 void operator delete[](void* p) noexcept {

@@ -9,6 +9,9 @@ namespace norvalin_test {
 /// the pointers released; it can make the next operator new[] throw std::bad_alloc.
 /// Matrix buffers are allocated with new[], so this shows which buffers an operation
 /// allocates and releases. One instance at a time.
+///
+/// Whether or not an instance is alive, every block from operator new[] starts filled
+/// with the byte 0xa5, so elements that are read before anything wrote them show.
 class ArrayAllocations {
   public:
     ArrayAllocations();
