@@ -1,0 +1,124 @@
+// Replacements of the global array new and delete, reporting to ArrayAllocations.
+#include "allocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace norvalin_test {
+namespace {
+
+constexpr int kMaxRecorded = 64;
+
+std::atomic<bool> recording{false};
+std::atomic<bool> fail_next_allocation{false};
+std::atomic<int> allocation_count{0};
+std::atomic<int> scalar_allocation_count{0};
+std::atomic<int> release_count{0};
+std::atomic<const void*> released_pointers[kMaxRecorded];
+
+void note_release(const void* p) {
+    if (p == nullptr || !recording.load()) {
+        return;
+    }
+    const int i = release_count.fetch_add(1);
+    if (i < kMaxRecorded) {
+        released_pointers[i].store(p);
+    }
+}
+
+}  // namespace
+
+ArrayAllocations::ArrayAllocations() {
+    allocation_count = 0;
+    scalar_allocation_count = 0;
+    release_count = 0;
+    fail_next_allocation = false;
+    recording = true;
+}
+
+ArrayAllocations::~ArrayAllocations() {
+    recording = false;
+    fail_next_allocation = false;
+}
+
+int ArrayAllocations::allocations() const {
+    return allocation_count.load();
+}
+
+int ArrayAllocations::allocations_of_any_kind() const {
+    return allocation_count.load() + scalar_allocation_count.load();
+}
+
+int ArrayAllocations::releases() const {
+    return release_count.load();
+}
+
+bool ArrayAllocations::released(const void* p) const {
+    const int n = release_count.load();
+    for (int i = 0; i < n && i < kMaxRecorded; ++i) {
+        if (released_pointers[i].load() == p) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ArrayAllocations::fail_next() {
+    fail_next_allocation = true;
+}
+
+}  // namespace norvalin_test
+
+namespace {
+
+void* allocate(std::size_t size) {
+    // A zero-length array still needs a distinct, non-null address.
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (norvalin_test::recording.load()) {
+        ++norvalin_test::scalar_allocation_count;
+    }
+    return allocate(size);
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+void* operator new[](std::size_t size) {
+    using namespace norvalin_test;
+    if (recording.load()) {
+        ++allocation_count;
+        if (fail_next_allocation.exchange(false)) {
+            throw std::bad_alloc();
+        }
+    }
+    // Fresh buffers hold garbage, never lucky zeros: a test that reads an element nobody
+    // wrote sees 0xa5a5... instead of a plausible value.
+    void* p = allocate(size);
+    std::memset(p, 0xa5, size);
+    return p;
+}
+
+void operator delete[](void* p) noexcept {
+    norvalin_test::note_release(p);
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+    norvalin_test::note_release(p);
+    std::free(p);
+}
