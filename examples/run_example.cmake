@@ -1,5 +1,8 @@
 # Runs an example and requires exit status 0, standard output equal to <EXPECTED>.out and
 # standard error equal to <EXPECTED>.err (empty when that file does not exist).
+
+cmake_minimum_required(VERSION 3.25)
+
 execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
 file(READ "${EXPECTED}.out" expected_out)

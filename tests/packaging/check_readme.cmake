@@ -5,6 +5,8 @@
 #
 #   cmake -DREADME=<README.md> -DSOURCES=<file;file;...> -P check_readme.cmake
 
+cmake_minimum_required(VERSION 3.25)
+
 # The text with each line stripped, lines joined by "\n"; list-safe (";" and brackets).
 function(normalise text out)
   string(REPLACE ";" "<semicolon>" text "${text}")

@@ -13,6 +13,8 @@
 # GENERATOR, MAKE_PROGRAM, CONFIG, LIBDIR, INCLUDEDIR, DEMO (installed demo path or empty)
 # and DEMO_EXPECTED (its output).
 
+cmake_minimum_required(VERSION 3.25)
+
 function(run)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN" "")
   execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} WORKING_DIRECTORY "${arg_IN}"
@@ -36,13 +38,13 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${WORK}/${LIBRARY}")
   if(NOT LIBRARY STREQUAL BUILD_LIBRARY)
     # The other kind of library than this build's, built from the same sources.
-    set(shared OFF)
+    set(build_shared OFF)
     if(LIBRARY STREQUAL "shared")
-      set(shared ON)
+      set(build_shared ON)
     endif()
     set(BUILD "${WORK}/${LIBRARY}/build")
     run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${BUILD}" ${generator_options}
-        "-DCMAKE_BUILD_TYPE=${CONFIG}" -DBUILD_SHARED_LIBS=${shared}
+        "-DCMAKE_BUILD_TYPE=${CONFIG}" -DBUILD_SHARED_LIBS=${build_shared}
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF
         -DNORVALIN_BUILD_EXAMPLES=OFF IN "${WORK}")
     run(${CMAKE_COMMAND} --build "${BUILD}" --parallel 2 ${config_option} IN "${WORK}")
@@ -62,8 +64,13 @@ if(STEP STREQUAL "install")
   if(LIBRARY STREQUAL "shared")
     list(APPEND expected ${LIBDIR}/libnorvalin.so ${LIBDIR}/libnorvalin.so.1
          ${LIBDIR}/libnorvalin.so.1.0.0)
+    set(other_kind ${LIBDIR}/libnorvalin.a)
   else()
     list(APPEND expected ${LIBDIR}/libnorvalin.a)
+    set(other_kind ${LIBDIR}/libnorvalin.so)
+  endif()
+  if(EXISTS "${prefix}/${other_kind}")
+    message(FATAL_ERROR "a ${LIBRARY} install holds ${other_kind}")
   endif()
   if(LIBRARY STREQUAL BUILD_LIBRARY)
     list(APPEND expected ${DEMO})
