@@ -10,8 +10,8 @@
 #   STEP=pkg-config    consumer compiled by the command line of pkg-config-<LIBRARY>.sh
 #
 # Other variables: NAME (work directory of a consumer), HERE (this directory), CXX,
-# GENERATOR, MAKE_PROGRAM, CONFIG, LIBDIR, INCLUDEDIR, DEMO (installed demo path or empty)
-# and DEMO_EXPECTED (its output).
+# CXX_FLAGS, EXE_LINKER_FLAGS, SHARED_LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, CONFIG, LIBDIR,
+# INCLUDEDIR, DEMO (installed demo path or empty) and DEMO_EXPECTED (its output).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -28,7 +28,9 @@ endfunction()
 
 set(prefix "${WORK}/${LIBRARY}/prefix")
 set(generator_options -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-                      "-DCMAKE_CXX_COMPILER=${CXX}")
+    "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}")
 set(config_option "")
 if(CONFIG)
   set(config_option --config "${CONFIG}")
@@ -99,8 +101,10 @@ file(MAKE_DIRECTORY "${src}")
 file(COPY "${HERE}/main.cpp" DESTINATION "${src}")
 
 if(STEP STREQUAL "pkg-config")
-  # `c++` in the command line stands for the compiler that built the library.
-  file(WRITE "${src}/bin/c++" "#!/bin/sh\nexec \"${CXX}\" \"$@\"\n")
+  # `c++` in the command line stands for the compiler that built the library, with its
+  # flags.
+  file(WRITE "${src}/bin/c++"
+       "#!/bin/sh\nexec \"${CXX}\" ${CXX_FLAGS} ${EXE_LINKER_FLAGS} \"$@\"\n")
   file(CHMOD "${src}/bin/c++" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   run(${CMAKE_COMMAND} -E env "PATH=${src}/bin:$ENV{PATH}"
       "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" sh "${HERE}/pkg-config-${LIBRARY}.sh"
