@@ -30,7 +30,7 @@ namespace Norvalin {
 ///     double a[] = {1, 2, 3, 4};
 ///     Norvalin::NMatrix m(2, 2, a);   // wraps a, copies nothing
 ///     Norvalin::NMatrix p = m * m;    // owns its buffer: (7, 10), (15, 22)
-class NMatrix : public NObject {
+class NORVALIN_EXPORT NMatrix : public NObject {
 public:
     /// A 0 x 0 matrix without a buffer.
     NMatrix();

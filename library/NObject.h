@@ -5,12 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "norvalin_export.h"  // NORVALIN_EXPORT: what a shared build exports
+
 namespace Norvalin {
 
 /// Root of the library's classes: every object carries the name of its class and a
 /// name chosen by its user. Both appear in the object's description and the class
 /// name opens the location of every error report the object writes.
-class NObject {
+class NORVALIN_EXPORT NObject {
 public:
     /// An object with an empty object name and the class name "NObject".
     NObject();

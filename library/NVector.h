@@ -15,7 +15,7 @@ namespace Norvalin {
 /// general r x c shape (by Reshape or Copy), the first column is read and writes are
 /// dropped. A vector that holds no elements (rows * columns <= 0) has length 0 and its
 /// buffer is never touched.
-class NVector : public NMatrix {
+class NORVALIN_EXPORT NVector : public NMatrix {
 public:
     /// A 0 x 0 vector without a buffer, class name "NVector".
     NVector();
