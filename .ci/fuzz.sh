@@ -4,6 +4,7 @@
 # copy of the corpus. Fails on any crash, sanitizer report or failed check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mkdir -p build
 
 seconds="${NORVALIN_FUZZ_SECONDS:-60}"
 cmake --workflow --preset fuzz

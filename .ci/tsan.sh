@@ -5,6 +5,7 @@
 # thread counts, then a canary with a deliberate race that must be reported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mkdir -p build
 
 cmake --preset tsan
 cmake --build --preset tsan
