@@ -36,7 +36,7 @@ using Norvalin::NObject;
 using Norvalin::NVector;
 
 constexpr std::uint64_t kDefaultSeed = 20260105;
-constexpr int kDefaultSequences = 150;
+constexpr int kDefaultSequences = 250;
 constexpr int kDefaultOperations = 80;
 constexpr int kSlots = 8;           // objects alive at once
 constexpr int kArrays = 3;          // caller's arrays that objects wrap
@@ -985,6 +985,10 @@ std::pair<int, int> random_shape(Rng& rng, bool odd) {
         {-4, 0},      {-1, -1},      {-6, -1},        {65536, 65536}, {46341, 46341},
         {INT_MAX, 2}, {INT_MIN, -1}, {-65536, 65536}, {3, INT_MIN}};
     const int kind = rng.below(100);
+    if (kind < 25) {
+        const int n = rng.between(1, 7);
+        return {n, n};  // square: products whose result may share an operand's storage
+    }
     if (kind < 45) {
         return {rng.between(0, 7), rng.between(0, 7)};
     }
@@ -1025,8 +1029,12 @@ std::pair<int, int> random_reshape(Rng& rng, const Ref& m) {
                               : std::make_pair(rng.between(0, 9), 0);
     }
     if (kind < 75) {
-        return {static_cast<int>(m.rows) + rng.between(-1, 1),
-                static_cast<int>(m.columns) + rng.between(-1, 1)};
+        // A neighbouring shape, kept within the int range.
+        auto near = [&](long long d) {
+            const long long v = d + rng.between(-1, 1);
+            return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        };
+        return {near(m.rows), near(m.columns)};
     }
     // Products beyond the int range, several of which wrap around to 0 in int arithmetic.
     static const std::pair<int, int> kHuge[] = {{65536, 65536},     {4, 1 << 30},  {-65536, 65536},
@@ -1138,6 +1146,29 @@ class Generator {
         return true;
     }
 
+    /// A new wrapped object over the storage of an existing one, a few elements off and with
+    /// its shape or the transposed one, so that products and copies meet partial overlaps.
+    bool shifted_wrap(Op& op) {
+        std::vector<int> wrapped;
+        for (int s : living(false)) {
+            if (at(s).block && at(s).block->array >= 0 && at(s).stored() > 0) {
+                wrapped.push_back(s);
+            }
+        }
+        if (wrapped.empty()) {
+            return false;
+        }
+        const Ref& w = at(any(wrapped));
+        const bool transpose = w.rows != w.columns && rng_.chance(50);
+        op.i[0] = static_cast<int>(transpose ? w.columns : w.rows);
+        op.i[1] = static_cast<int>(transpose ? w.rows : w.columns);
+        op.array = w.block->array;
+        const long long off = static_cast<long long>(w.offset) + rng_.between(-3, 3);
+        const long long last = kArrayLength - w.stored();
+        op.offset = static_cast<std::size_t>(off < 0 ? 0 : off > last ? last : off);
+        return true;
+    }
+
     bool build(Op& op) {
         const std::vector<int> objects = living(false);
         const std::vector<int> vectors = living(true);
@@ -1194,6 +1225,10 @@ class Generator {
                     }
                     op.a = any(vectors);
                     op.flag = true;
+                } else if (rng_.chance(30)) {  // as many elements in another shape
+                    op.a = prefer(objects, [&](const Ref& r) {
+                        return r.count() == t.count() && !same_shape(r, t);
+                    });
                 } else {
                     op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
                 }
@@ -1208,12 +1243,66 @@ class Generator {
                 return !partial_overlap(t, at(op.a)) && !partial_overlap(t, at(op.b));
             }
             case Kind::Multi: {
-                op.a = prefer(objects, [&](const Ref& r) { return r.rows == t.rows; });
-                const Ref& a = at(op.a);
-                op.b = prefer(objects, [&](const Ref& r) {
-                    return r.rows == a.columns && r.columns == t.columns;
-                });
-                return t.visited() * std::max(a.columns, 0LL) <= 2000000;
+                // Often a receiver and an operand whose storage partly overlap.
+                std::vector<int> overlapped;
+                for (int s : objects) {
+                    for (int u : objects) {
+                        if (partial_overlap(at(s), at(u))) {
+                            overlapped.push_back(s);
+                            break;
+                        }
+                    }
+                }
+                if (!overlapped.empty() && rng_.chance(60)) {
+                    op.t = any(overlapped);
+                }
+                const int t_slot = op.t;
+                const Ref& t = at(op.t);
+                std::vector<int> near;
+                for (int s : objects) {
+                    if (partial_overlap(t, at(s))) {
+                        near.push_back(s);
+                    }
+                }
+                const int w = near.empty() ? -1 : any(near);
+                const bool a_fits = w >= 0 && at(w).rows == t.rows;
+                const bool b_fits = w >= 0 && at(w).columns == t.columns;
+                const bool aliased = (a_fits || b_fits) && rng_.chance(70);
+                if (aliased) {
+                    // The overlapping object as one operand; the other must have the one
+                    // shape that makes the product valid, and is made first when missing.
+                    const bool as_b = b_fits && (!a_fits || rng_.chance(50));
+                    const long long rows = as_b ? t.rows : at(w).columns;
+                    const long long columns = as_b ? at(w).rows : t.columns;
+                    std::vector<int> fits;
+                    for (int s : objects) {
+                        if (at(s).rows == rows && at(s).columns == columns) {
+                            fits.push_back(s);
+                        }
+                    }
+                    if (fits.empty()) {
+                        if (rows * columns > 4096 || rows < 0 || columns < 0) {
+                            return false;
+                        }
+                        op.kind = Kind::OwnMatrix;
+                        op.i[0] = static_cast<int>(rows);
+                        op.i[1] = static_cast<int>(columns);
+                        do {
+                            op.t = any_slot();
+                        } while (op.t == w || (op.t == t_slot && kSlots > 2));
+                        return true;
+                    }
+                    (as_b ? op.b : op.a) = w;
+                    (as_b ? op.a : op.b) = any(fits);
+                } else {
+                    op.a = aliased
+                               ? any(near)
+                               : prefer(objects, [&](const Ref& r) { return r.rows == t.rows; });
+                    op.b = prefer(objects, [&](const Ref& r) {
+                        return r.rows == at(op.a).columns && r.columns == t.columns;
+                    });
+                }
+                return t.visited() * std::max(at(op.a).columns, 0LL) <= 2000000;
             }
             case Kind::Plus:
             case Kind::Minus:
@@ -1273,12 +1362,29 @@ class Generator {
         switch (op.kind) {
             case Kind::Norm:
                 return true;
-            case Kind::Dot:
+            case Kind::Dot: {
                 op.a = prefer(vectors, [](const Ref& r) { return r.rows == 1; });
-                op.b = prefer(vectors, [&](const Ref& r) {
-                    return r.columns == 1 && r.length() == at(op.a).length();
-                });
+                const long long n = at(op.a).length();
+                std::vector<int> partners;
+                for (int s : vectors) {
+                    if (at(s).columns == 1 && at(s).length() == n) {
+                        partners.push_back(s);
+                    }
+                }
+                if (partners.empty() && at(op.a).rows == 1 && rng_.chance(60)) {
+                    // Make the column vector that an accepted product needs.
+                    op.kind = Kind::MakeVector;
+                    op.i[0] = static_cast<int>(n);
+                    op.i[1] = 0;
+                    op.array = -1;
+                    do {
+                        op.t = any_slot();
+                    } while (op.t == op.a);
+                    return true;
+                }
+                op.b = !partners.empty() && rng_.chance(85) ? any(partners) : any(vectors);
                 return true;
+            }
             case Kind::Cross:
                 op.a = prefer(vectors, [](const Ref& r) { return r.length() == 3; });
                 op.b = prefer(vectors, [](const Ref& r) { return r.length() == 3; });
@@ -1304,6 +1410,9 @@ class Generator {
         const int kind = rng_.below(100);
         if (kind < 30) {
             op.kind = Kind::WrapMatrix;
+            if (rng_.chance(50) && shifted_wrap(op)) {
+                return true;
+            }
             const std::pair<int, int> s = random_shape(rng_, true);
             const long long n = static_cast<long long>(s.first) * s.second;
             if (n > kArrayLength) {
@@ -1345,7 +1454,7 @@ class Generator {
 struct Tally {
     std::array<long long, static_cast<std::size_t>(Kind::kCount)> accepted{};
     std::array<long long, static_cast<std::size_t>(Kind::kCount)> refused{};
-    long long aliased_products = 0;  // accepted Multi whose receiver shares an operand's storage
+    long long aliased_products = 0;  // accepted Multi whose receiver partly overlaps an operand
     long long overlapping_ranges = 0;
     long long aliased_cross = 0;
     long long parallel_copies = 0;  // accepted copies of more than 200 elements
@@ -1385,7 +1494,7 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
     const auto& slot = before.slots;
     auto ref = [&](int s) -> const Ref& { return *slot[static_cast<std::size_t>(s)]; };
     if (op.kind == Kind::Multi &&
-        (overlap(ref(op.t), ref(op.a)) || overlap(ref(op.t), ref(op.b)))) {
+        (partial_overlap(ref(op.t), ref(op.a)) || partial_overlap(ref(op.t), ref(op.b)))) {
         tally.aliased_products += 1;
     }
     if (op.kind == Kind::RangeCopy && overlap(ref(op.t), ref(op.a)) && op.i[1] > op.i[0]) {
@@ -1404,7 +1513,11 @@ bool same_outcome(const Outcome& lib, const Outcome& model) {
     if (lib.result != model.result || lib.out != model.out || lib.err != model.err) {
         return false;
     }
-    if (model.is_norm) {
+    if (model.is_norm) {  // within rounding; infinities and NaN must match in kind
+        if (std::isnan(model.norm) || std::isinf(model.norm)) {
+            return std::isnan(lib.norm) == std::isnan(model.norm) &&
+                   (std::isnan(model.norm) || lib.norm == model.norm);
+        }
         return std::fabs(lib.norm - model.norm) <= 1e-13 * std::fabs(model.norm);
     }
     return true;
@@ -1521,9 +1634,10 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
         cover << " " << kKindNames[k] << " " << tally.accepted[k] << "/" << tally.refused[k];
     }
     std::cout << "accepted/refused:" << cover.str() << std::endl;
-    std::cout << "aliased products " << tally.aliased_products << ", overlapping range copies "
-              << tally.overlapping_ranges << ", aliased cross products " << tally.aliased_cross
-              << ", parallel copies " << tally.parallel_copies << std::endl;
+    std::cout << "products into partly overlapping storage " << tally.aliased_products
+              << ", overlapping range copies " << tally.overlapping_ranges
+              << ", aliased cross products " << tally.aliased_cross << ", parallel copies "
+              << tally.parallel_copies << std::endl;
     if (sequences * operations >= 5000) {
         for (std::size_t k = 0; k < tally.accepted.size(); ++k) {
             EXPECT_GT(tally.accepted[k], 0) << kKindNames[k] << " never accepted";
