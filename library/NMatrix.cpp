@@ -74,7 +74,8 @@ int elementwise(NMatrix& out, const NMatrix& a, const NMatrix& b, const char* op
         IO::NError_Output::Puts(out.class_name + operation, kSizesInconsistent);
         return 1;
     }
-    // A shape with a dimension of 0 or less has no elements, even if rows * columns > 0.
+    // A receiver with 0 or fewer rows or columns has no element to write, also when both
+    // dimensions are negative and their product is not.
     const std::size_t n = out.rows > 0 && out.columns > 0 ? stored_count(out) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         out.data[i] = op(a.data[i], b.data[i]);

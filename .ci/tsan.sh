@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Race check of the parallel copy: clang++ -fopenmp -fsanitize=thread (preset tsan) with
+# libomp, which loads its race-analysis tool (libarcher, from libomp-14-dev) by itself and so
+# tells ThreadSanitizer about OpenMP's synchronisation. Runs the grid of element counts x
+# thread counts, then a canary with a deliberate race that must be reported.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+
+cmake --preset tsan
+cmake --build --preset tsan
+
+program=build/tsan/tests/race/norvalin_race_check
+log=build/tsan/race
+mkdir -p "$log"
+export TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=0 exitcode=66"
+export ARCHER_OPTIONS="verbose=1"  # the tool announces itself once loaded
+
+status=0
+"$program" grid >"$log/grid.out" 2>"$log/grid.err" || status=$?
+grep -v "^Archer detected" "$log/grid.out" || true
+configurations=$(sed -n 's/^race check: \([0-9]*\) configurations.*/\1/p' "$log/grid.out")
+reports=$(grep -c '^WARNING: ThreadSanitizer' "$log/grid.err" || true)
+tool=$(cat "$log/grid.out" "$log/grid.err" | grep -c 'Archer detected OpenMP application with TSan' || true)
+
+canary_status=0
+"$program" canary >"$log/canary.out" 2>"$log/canary.err" || canary_status=$?
+canary_reports=$(grep -c '^WARNING: ThreadSanitizer: data race' "$log/canary.err" || true)
+
+canary="canary detected"
+[[ $canary_reports -ge 1 && $canary_status -eq 66 ]] || canary="canary NOT detected"
+line="tsan: ${configurations:-0} configurations, ${reports} reports, ${canary}"
+echo "$line"
+echo "$line" >>build/ci-figures.txt
+
+failed=0
+if [[ $status -ne 0 || $reports -ne 0 || -z "$configurations" ]]; then
+  cat "$log/grid.err" >&2
+  echo "tsan: the grid failed (exit status $status)" >&2
+  failed=1
+fi
+if [[ $tool -eq 0 ]]; then
+  echo "tsan: libomp did not load its race-analysis tool (libarcher); reports would be false" >&2
+  failed=1
+fi
+if [[ $canary_reports -lt 1 || $canary_status -ne 66 ]]; then
+  cat "$log/canary.err" >&2
+  echo "tsan: the deliberate race was not reported: race detection is not working" >&2
+  failed=1
+fi
+exit "$failed"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# valgrind memcheck of the demo program and of the test binary, both from the release build
+# (the code as shipped, and fast enough that the whole suite, property suite included, runs
+# under valgrind in well under a minute). Death tests are left out: they fork or re-execute
+# the binary, whose children valgrind does not follow, and release builds skip them anyway.
+# OpenMP worker threads keep a few "possibly lost" thread-local blocks by design, so only
+# definitely lost blocks count as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+
+cmake --preset release
+cmake --build --preset release
+
+out=build/release/valgrind
+mkdir -p "$out"
+memcheck() {
+  local name=$1
+  shift
+  local status=0
+  valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=1 \
+    --log-file="$out/$name.log" "$@" >"$out/$name.out" 2>&1 || status=$?
+  local errors lost
+  errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$out/$name.log")
+  lost=$(sed -n 's/.*definitely lost: \([0-9,]*\) bytes.*/\1/p' "$out/$name.log" | tr -d ,)
+  echo "valgrind ($name): ${errors:-?} errors, ${lost:-0} bytes definitely lost" |
+    tee -a build/ci-figures.txt
+  if [[ $status -ne 0 || "${errors:-1}" != 0 ]]; then
+    cat "$out/$name.log" "$out/$name.out" >&2
+    echo "valgrind ($name): failed (exit status $status)" >&2
+    return 1
+  fi
+}
+
+memcheck demo build/release/bin/test
+cmp "$out/demo.out" tests/demo_expected.txt
+memcheck tests build/release/tests/norvalin_tests --gtest_filter='-*DeathTest*' --gtest_brief=1

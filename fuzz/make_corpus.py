@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of norvalin_fuzz (fuzz/corpus/). Each seed is a short program in
+the harness's byte encoding; libFuzzer mutates them into everything else."""
+import pathlib
+import struct
+
+# Operation codes (first byte of each operation, modulo 20) and operand encodings as read
+# by fuzz_norvalin.cpp.
+WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
+COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
+VECTOR_OP = 15
+
+
+def small(v):      # unsigned byte
+    return bytes([3, v])
+
+
+def signed(v):     # signed byte
+    return bytes([0, v & 0xFF])
+
+
+def boundary(i):   # index into the harness's table of boundary values
+    return bytes([2, i])
+
+
+def word(v):       # raw 32-bit value
+    return bytes([1]) + struct.pack('<i', v)
+
+
+def real(v):       # raw 64-bit double
+    return bytes([1]) + struct.pack('<d', v)
+
+
+B_201, B_1000, B_65536, B_INT_MAX, B_INT_MIN = 9, 11, 12, 14, 15
+
+seeds = {
+    'matrices': [
+        bytes([WRAP, 0]) + small(3) + small(3) + bytes([0, 0]),
+        bytes([OWN, 1]) + small(3) + small(3),
+        bytes([FILL, 1]) + real(0.5),
+        bytes([IN_PLACE, 1, 0, 1, 2]),        # Multi: slot 1 = slot 0 x slot 1 (aliased)
+        bytes([IN_PLACE, 1, 0, 0, 0]),        # Add
+        bytes([OPERATOR, 0, 1, 2, 3]),        # slot 3 = slot 0 * slot 1
+        bytes([PRINT, 3]) + signed(-1) + bytes([0]),
+        bytes([COPY, 3, 0, 0]),
+        bytes([RESHAPE, 0]) + small(1) + small(9),
+    ],
+    'vectors': [
+        bytes([VECTOR, 0]) + small(3) + small(0) + bytes([1, 0, 0]),   # column over array 0
+        bytes([VECTOR, 1]) + small(3) + small(1) + bytes([0]),         # owned row
+        bytes([FILL, 1]) + real(2.0),
+        bytes([VECTOR, 2]) + small(4) + signed(7) + bytes([1, 1, 5]),  # invalid code
+        bytes([VECTOR_OP, 1, 1, 0, 1]),                                # Dot
+        bytes([VECTOR_OP, 1, 1, 0, 2]),                                # Cross into an operand
+        bytes([VECTOR_OP, 2, 2, 2, 3]) + small(0) + small(2) + small(1),  # overlapping range
+        bytes([VECTOR_OP, 2, 0, 1, 3]) + signed(-1) + boundary(B_INT_MIN) + boundary(B_INT_MAX),
+        bytes([VECTOR_OP, 0, 0, 0, 0]),                                # Norm
+    ],
+    'threshold': [
+        bytes([OWN, 0]) + small(1) + boundary(B_201),
+        bytes([FILL, 0]) + real(-3.25),
+        bytes([OWN, 1]) + small(3) + small(67),
+        bytes([COPY, 1, 0, 0]),                                       # parallel copy, new shape
+        bytes([OWN, 2]) + small(10) + small(20),
+        bytes([COPY, 2, 2, 1, 3]),                                     # assignment onto itself
+        bytes([VECTOR, 3]) + boundary(B_1000) + small(1) + bytes([1, 0, 3]),
+        bytes([COPY_CONSTRUCT, 3, 4, 1]),
+    ],
+    'overflow': [
+        bytes([OWN, 0]) + boundary(B_65536) + boundary(B_65536),       # count beyond int
+        bytes([OWN, 0]) + signed(-2) + signed(-3),                     # negative dimensions
+        bytes([OWN, 1]) + signed(-1) + small(5),                       # negative count
+        bytes([DEFAULT, 2, 0]),
+        bytes([RESHAPE, 2]) + boundary(B_65536) + boundary(B_65536),   # wraps to 0 in int
+        bytes([RESHAPE, 2]) + small(0) + boundary(B_INT_MAX),
+        bytes([RESHAPE, 0]) + signed(-3) + signed(-2),
+        bytes([IN_PLACE, 0, 0, 0, 0]),
+        bytes([COPY, 1, 0, 0]),
+        bytes([VECTOR, 3]) + word(-7) + small(0) + bytes([1, 0, 0]),
+        bytes([COPY, 4, 3, 0]),
+    ],
+    'operators': [
+        bytes([OWN, 0]) + small(2) + small(3),
+        bytes([FILL, 0]) + real(1.5),
+        bytes([OWN, 1]) + small(3) + small(2),
+        bytes([FILL, 1]) + real(-0.0),
+        bytes([OPERATOR, 0, 1, 0, 2]),        # 2x3 + 3x2: refused, zeros
+        bytes([OPERATOR, 0, 1, 2, 3]),        # 2x3 * 3x2
+        bytes([OPERATOR, 0, 0, 2, 4]),        # 2x3 * 2x3: refused
+        bytes([OPERATOR, 1, 1, 3, 5]) + real(float('inf')),
+        bytes([SCALAR, 5]) + real(0.0),
+        bytes([ELEMENT, 3]) + struct.pack('<II', 7, 9) + real(float('nan')),
+        bytes([NAME, 3, 2]),
+        bytes([PRINT, 5]) + small(1) + bytes([1]),
+        bytes([DESTROY, 0]),
+    ],
+}
+
+out = pathlib.Path(__file__).resolve().parent / 'corpus'
+out.mkdir(exist_ok=True)
+for name, ops in seeds.items():
+    (out / name).write_bytes(b''.join(ops))

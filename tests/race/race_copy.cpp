@@ -1,0 +1,102 @@
+// Race check of NMatrix::Copy's thread team, run under ThreadSanitizer (preset tsan).
+//
+//   norvalin_race_check grid    copies every configuration of the grid below and checks
+//                               each element; prints the number of configurations
+//   norvalin_race_check canary  a deliberate data race that ThreadSanitizer must report,
+//                               so a build or a runtime without race detection cannot pass
+//                               the grid silently
+#include <NMatrix.h>
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Norvalin::NMatrix;
+
+double value_at(long long i) {
+    return static_cast<double>(i) * 0.5 - 7.0;
+}
+
+bool holds_values(const double* data, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (data[i] != value_at(i)) {
+            std::fprintf(stderr, "element %d is %g, expected %g\n", i, data[i], value_at(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+/// One copy of n elements on `threads` threads: into a matrix of another shape (a new owned
+/// buffer), into a caller's array of the same shape, or onto itself.
+bool copy_once(int n, int threads, int kind) {
+    omp_set_num_threads(threads);
+    NMatrix source(1, n, nullptr);
+    for (int i = 0; i < n; ++i) {
+        source.SetElement(0, i, value_at(i));
+    }
+    switch (kind) {
+        case 0: {
+            NMatrix target(2, 2, nullptr);
+            target.Fill(0.0);
+            return target.Copy(source) == 0 && target.rows == 1 && target.columns == n &&
+                   holds_values(target.data, n);
+        }
+        case 1: {
+            std::vector<double> array(static_cast<std::size_t>(n), 0.0);
+            NMatrix target(1, n, array.data());
+            return target.Copy(source) == 0 && target.data == array.data() &&
+                   holds_values(array.data(), n);
+        }
+        default:
+            return source.Copy(source) == 0 && holds_values(source.data, n);
+    }
+}
+
+int grid() {
+    const int counts[] = {200, 201, 202, 1000, 10000, 100000, 1000000};
+    const int thread_counts[] = {1, 2, 3, 4, 8, 16};
+    const char* const kinds[] = {"into a new shape", "into a wrapped array", "onto itself"};
+    int configurations = 0;
+    int failures = 0;
+    for (int n : counts) {
+        for (int threads : thread_counts) {
+            for (int kind = 0; kind < 3; ++kind) {
+                ++configurations;
+                if (!copy_once(n, threads, kind)) {
+                    ++failures;
+                    std::fprintf(stderr, "wrong copy: %d elements, %d threads, %s\n", n, threads,
+                                 kinds[kind]);
+                }
+            }
+        }
+    }
+    std::printf("race check: %d configurations, %d wrong copies\n", configurations, failures);
+    return failures == 0 ? 0 : 1;
+}
+
+/// Every thread of a team increments one shared counter without synchronisation.
+int canary() {
+    int shared = 0;
+#pragma omp parallel num_threads(4)
+    { shared = shared + 1; }
+    std::printf("canary: counter %d\n", shared);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "grid") == 0) {
+        return grid();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "canary") == 0) {
+        return canary();
+    }
+    std::fprintf(stderr, "usage: %s grid|canary\n", argv[0]);
+    return 2;
+}
