@@ -624,8 +624,9 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 Ref& r = obj(op.t);
                 const long long start = op.i[0], end = op.i[1], pos = op.i[2];
                 const long long count = end - start + 1;
+                // Refused too when end - start, computed in int, would overflow.
                 if (start < 0 || start >= source.length() || end >= source.length() || pos < 0 ||
-                    count < INT_MIN || pos + count > r.length()) {
+                    end - start < INT_MIN || pos + count > r.length()) {
                     o.err += report(r.class_name + "::Copy(NVector, int, int, int)", kRange);
                     o.result = status(1);
                     break;
