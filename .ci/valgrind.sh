@@ -4,7 +4,9 @@
 # under valgrind in well under a minute). Death tests are left out: they fork or re-execute
 # the binary, whose children valgrind does not follow, and release builds skip them anyway.
 # OpenMP worker threads keep a few "possibly lost" thread-local blocks by design, so only
-# definitely lost blocks count as errors.
+# definitely lost blocks count as errors. The test binary replaces operator new[] and
+# delete[] to observe allocations; valgrind is told to leave those replacements in place
+# (they allocate with malloc, which it still tracks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
@@ -34,4 +36,4 @@ memcheck() {
 
 memcheck demo build/release/bin/test
 cmp "$out/demo.out" tests/demo_expected.txt
-memcheck tests build/release/tests/norvalin_tests --gtest_filter='-*DeathTest*' --gtest_brief=1
+memcheck tests --soname-synonyms=somalloc=nouserintercepts build/release/tests/norvalin_tests --gtest_filter='-*DeathTest*' --gtest_brief=1
