@@ -10,6 +10,7 @@
 #include <new>
 
 #include "NError_Output.h"
+#include "NKernels.h"
 
 namespace Norvalin {
 
@@ -51,45 +52,30 @@ bool share_storage(const NMatrix& x, const NMatrix& y) {
     return before(x.data, y.data + ny) && before(y.data, x.data + nx);
 }
 
-/// out = a (m x n) times b (n x p), all row-major and tightly packed. Every element sums
-/// its products in increasing k starting from 0.0.
-void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < n; ++k) {
-                sum += a[k + i * n] * b[j + k * p];
-            }
-            out[j + i * p] = sum;
-        }
-    }
-}
-
 /// Shared body of Add and Sub: the same shape test, report and element loop.
-template <typename Op>
 int elementwise(NMatrix& out, const NMatrix& a, const NMatrix& b, const char* operation,
-                Op op) {
+                kernels::ElementwiseFn kernel) {
     if (b.rows != a.rows || out.rows != b.rows || b.columns != a.columns ||
         out.columns != b.columns) {
         IO::NError_Output::Puts(out.class_name + operation, kSizesInconsistent);
         return 1;
     }
-    const std::size_t n = stored_count(out);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.data[i] = op(a.data[i], b.data[i]);
-    }
+    kernel(out.data, a.data, b.data, static_cast<long long>(stored_count(out)));
     return 0;
 }
 
 /// Every element of m set to 0.0, for results whose computation was refused.
-void zero(NMatrix& m) { std::fill_n(m.data, stored_count(m), 0.0); }
+void zero(NMatrix& m) {
+    std::fill_n(m.data, stored_count(m), 0.0);
+}
 
 }  // namespace
 
-NMatrix::NMatrix() { class_name = "NMatrix"; }
+NMatrix::NMatrix() {
+    class_name = "NMatrix";
+}
 
-NMatrix::NMatrix(const NMatrix& source)
-    : NObject(), rows(source.rows), columns(source.columns) {
+NMatrix::NMatrix(const NMatrix& source) : NObject(), rows(source.rows), columns(source.columns) {
     class_name = "NMatrix";
     if (source.data != nullptr) {
         const std::size_t n = checked_count(rows, columns);
@@ -164,7 +150,8 @@ int NMatrix::Copy(const NMatrix& source) {
 int NMatrix::Reshape(int new_rows, int new_columns) {
     // Products in 64 bits, so an overflowing request never matches a valid count.
     if (static_cast<long long>(new_rows) * new_columns != static_cast<long long>(rows) * columns) {
-        IO::NError_Output::Puts(class_name + "::Reshape", "The size of matrix must not be changed.");
+        IO::NError_Output::Puts(class_name + "::Reshape",
+                                "The size of matrix must not be changed.");
         return 1;
     }
     rows = new_rows;
@@ -182,16 +169,17 @@ NMatrix NMatrix::operator=(const NMatrix& source) {
 }
 
 int NMatrix::Add(const NMatrix& a, const NMatrix& b) {
-    return elementwise(*this, a, b, "::Add", [](double x, double y) { return x + y; });
+    return elementwise(*this, a, b, "::Add", kernels::add);
 }
 
 int NMatrix::Sub(const NMatrix& a, const NMatrix& b) {
-    return elementwise(*this, a, b, "::Sub", [](double x, double y) { return x - y; });
+    return elementwise(*this, a, b, "::Sub", kernels::sub);
 }
 
 int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
     if (rows != a.rows || columns != b.columns || a.columns != b.rows) {
-        IO::NError_Output::Puts(class_name + "::Multi", "Error of matrix size in calculating Multi!");
+        IO::NError_Output::Puts(class_name + "::Multi",
+                                "Error of matrix size in calculating Multi!");
         return 1;
     }
     if (rows <= 0 || columns <= 0) {
@@ -203,11 +191,11 @@ int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
         // the product aside, then store it.
         const std::size_t n = stored_count(*this);
         std::unique_ptr<double[]> product(new double[n]);
-        multiply(product.get(), a.data, b.data, rows, inner, columns);
+        kernels::multiply(product.get(), a.data, b.data, rows, inner, columns);
         std::copy_n(product.get(), n, data);
         return 0;
     }
-    multiply(data, a.data, b.data, rows, inner, columns);
+    kernels::multiply(data, a.data, b.data, rows, inner, columns);
     return 0;
 }
 

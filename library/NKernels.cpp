@@ -1,0 +1,120 @@
+#include "NKernels.h"
+
+#include <cstddef>
+
+// The AVX2 variants need GCC or clang on x86; elsewhere they forward to the generic ones
+// and are never selected.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define NORVALIN_HAVE_AVX2_VARIANTS 1
+#define NORVALIN_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define NORVALIN_HAVE_AVX2_VARIANTS 0
+#define NORVALIN_TARGET_AVX2
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define NORVALIN_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define NORVALIN_ALWAYS_INLINE inline
+#endif
+
+namespace Norvalin {
+namespace kernels {
+
+namespace {
+
+// The bodies are written once and inlined into each variant, so that each is vectorised
+// for its own instruction set. Floating-point contraction is off for the whole library,
+// so no variant fuses a multiply with an add, and no variant reorders any sum.
+
+NORVALIN_ALWAYS_INLINE void multiply_body(double* __restrict out, const double* a, const double* b,
+                                          int m, int n, int p) {
+    const std::size_t inner = static_cast<std::size_t>(n);
+    const std::size_t width = static_cast<std::size_t>(p);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+        double* __restrict row = out + i * width;
+        const double* a_row = a + i * inner;
+        for (std::size_t j = 0; j < width; ++j) {
+            row[j] = 0.0;
+        }
+        // Row i of the product accumulates a(i, k) times row k of b, k increasing: each
+        // element row[j] receives exactly the additions of the i-j-k loop, in its order.
+        for (std::size_t k = 0; k < inner; ++k) {
+            const double a_ik = a_row[k];
+            const double* b_row = b + k * width;
+            for (std::size_t j = 0; j < width; ++j) {
+                row[j] += a_ik * b_row[j];
+            }
+        }
+    }
+}
+
+// No restrict here: out may be a or b, and the compiler keeps the forward element order.
+NORVALIN_ALWAYS_INLINE void add_body(double* out, const double* a, const double* b,
+                                     long long count) {
+    for (long long i = 0; i < count; ++i) {
+        out[i] = a[i] + b[i];
+    }
+}
+
+NORVALIN_ALWAYS_INLINE void sub_body(double* out, const double* a, const double* b,
+                                     long long count) {
+    for (long long i = 0; i < count; ++i) {
+        out[i] = a[i] - b[i];
+    }
+}
+
+}  // namespace
+
+void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p) {
+    multiply_body(out, a, b, m, n, p);
+}
+
+void add_generic(double* out, const double* a, const double* b, long long count) {
+    add_body(out, a, b, count);
+}
+
+void sub_generic(double* out, const double* a, const double* b, long long count) {
+    sub_body(out, a, b, count);
+}
+
+NORVALIN_TARGET_AVX2 void multiply_avx2(double* out, const double* a, const double* b, int m, int n,
+                                        int p) {
+    multiply_body(out, a, b, m, n, p);
+}
+
+NORVALIN_TARGET_AVX2 void add_avx2(double* out, const double* a, const double* b, long long count) {
+    add_body(out, a, b, count);
+}
+
+NORVALIN_TARGET_AVX2 void sub_avx2(double* out, const double* a, const double* b, long long count) {
+    sub_body(out, a, b, count);
+}
+
+bool avx2_available() {
+#if NORVALIN_HAVE_AVX2_VARIANTS
+    // Checks the processor and that the OS saves the 256-bit registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
+    static const MultiplyFn chosen = avx2_available() ? multiply_avx2 : multiply_generic;
+    chosen(out, a, b, m, n, p);
+}
+
+void add(double* out, const double* a, const double* b, long long count) {
+    static const ElementwiseFn chosen = avx2_available() ? add_avx2 : add_generic;
+    chosen(out, a, b, count);
+}
+
+void sub(double* out, const double* a, const double* b, long long count) {
+    static const ElementwiseFn chosen = avx2_available() ? sub_avx2 : sub_generic;
+    chosen(out, a, b, count);
+}
+
+}  // namespace kernels
+}  // namespace Norvalin
