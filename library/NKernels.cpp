@@ -49,18 +49,9 @@ NORVALIN_ALWAYS_INLINE void multiply_body(double* __restrict out, const double* 
     }
 }
 
-// No restrict here: out may be a or b, and the compiler keeps the forward element order.
-NORVALIN_ALWAYS_INLINE void add_body(double* out, const double* a, const double* b,
-                                     long long count) {
+NORVALIN_ALWAYS_INLINE void scale_body(double* v, long long count, double x) {
     for (long long i = 0; i < count; ++i) {
-        out[i] = a[i] + b[i];
-    }
-}
-
-NORVALIN_ALWAYS_INLINE void sub_body(double* out, const double* a, const double* b,
-                                     long long count) {
-    for (long long i = 0; i < count; ++i) {
-        out[i] = a[i] - b[i];
+        v[i] = v[i] * x;
     }
 }
 
@@ -70,12 +61,8 @@ void multiply_generic(double* out, const double* a, const double* b, int m, int 
     multiply_body(out, a, b, m, n, p);
 }
 
-void add_generic(double* out, const double* a, const double* b, long long count) {
-    add_body(out, a, b, count);
-}
-
-void sub_generic(double* out, const double* a, const double* b, long long count) {
-    sub_body(out, a, b, count);
+void scale_generic(double* v, long long count, double x) {
+    scale_body(v, count, x);
 }
 
 NORVALIN_TARGET_AVX2 void multiply_avx2(double* out, const double* a, const double* b, int m, int n,
@@ -83,12 +70,8 @@ NORVALIN_TARGET_AVX2 void multiply_avx2(double* out, const double* a, const doub
     multiply_body(out, a, b, m, n, p);
 }
 
-NORVALIN_TARGET_AVX2 void add_avx2(double* out, const double* a, const double* b, long long count) {
-    add_body(out, a, b, count);
-}
-
-NORVALIN_TARGET_AVX2 void sub_avx2(double* out, const double* a, const double* b, long long count) {
-    sub_body(out, a, b, count);
+NORVALIN_TARGET_AVX2 void scale_avx2(double* v, long long count, double x) {
+    scale_body(v, count, x);
 }
 
 bool avx2_available() {
@@ -106,14 +89,22 @@ void multiply(double* out, const double* a, const double* b, int m, int n, int p
     chosen(out, a, b, m, n, p);
 }
 
+void scale(double* v, long long count, double x) {
+    static const ScaleFn chosen = avx2_available() ? scale_avx2 : scale_generic;
+    chosen(v, count, x);
+}
+
+// No restrict: out may be a or b, and the compiler keeps the forward element order.
 void add(double* out, const double* a, const double* b, long long count) {
-    static const ElementwiseFn chosen = avx2_available() ? add_avx2 : add_generic;
-    chosen(out, a, b, count);
+    for (long long i = 0; i < count; ++i) {
+        out[i] = a[i] + b[i];
+    }
 }
 
 void sub(double* out, const double* a, const double* b, long long count) {
-    static const ElementwiseFn chosen = avx2_available() ? sub_avx2 : sub_generic;
-    chosen(out, a, b, count);
+    for (long long i = 0; i < count; ++i) {
+        out[i] = a[i] - b[i];
+    }
 }
 
 }  // namespace kernels

@@ -15,21 +15,26 @@ using MultiplyFn = void (*)(double* out, const double* a, const double* b, int m
 /// out[i] = a[i] op b[i] for i < count; out may be a and/or b.
 using ElementwiseFn = void (*)(double* out, const double* a, const double* b, long long count);
 
+/// v[i] = v[i] * x for i < count.
+using ScaleFn = void (*)(double* v, long long count, double x);
+
 /// Compiled for the default target of the build.
 void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p);
-void add_generic(double* out, const double* a, const double* b, long long count);
-void sub_generic(double* out, const double* a, const double* b, long long count);
+void scale_generic(double* v, long long count, double x);
 
 /// Compiled for AVX2 (without FMA). Callable only when avx2_available().
 void multiply_avx2(double* out, const double* a, const double* b, int m, int n, int p);
-void add_avx2(double* out, const double* a, const double* b, long long count);
-void sub_avx2(double* out, const double* a, const double* b, long long count);
+void scale_avx2(double* v, long long count, double x);
 
 /// True when this build has the AVX2 variants and the processor and OS can run them.
 bool avx2_available();
 
 /// The variants chosen once for this processor; what NMatrix uses.
 void multiply(double* out, const double* a, const double* b, int m, int n, int p);
+void scale(double* v, long long count, double x);
+
+/// out[i] = a[i] + b[i] (or a[i] - b[i]) for i < count, as ElementwiseFn. One variant
+/// only: these are bound by memory bandwidth, and AVX2 measured no faster.
 void add(double* out, const double* a, const double* b, long long count);
 void sub(double* out, const double* a, const double* b, long long count);
 
