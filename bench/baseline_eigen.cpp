@@ -14,9 +14,14 @@ void eigen_product(double* c, const double* a, const double* b, int n) {
 }
 
 std::string eigen_description() {
+#if defined(EIGEN_VECTORIZE_FMA)
+    const char* const fma = ", FMA";
+#else
+    const char* const fma = ", no FMA";
+#endif
     return "Eigen " + std::to_string(EIGEN_WORLD_VERSION) + "." +
-           std::to_string(EIGEN_MAJOR_VERSION) + "." + std::to_string(EIGEN_MINOR_VERSION) + ", " +
-           Eigen::SimdInstructionSetsInUse();
+           std::to_string(EIGEN_MAJOR_VERSION) + "." + std::to_string(EIGEN_MINOR_VERSION) + " (" +
+           Eigen::SimdInstructionSetsInUse() + fma + ")";
 }
 
 }  // namespace baseline

@@ -131,7 +131,6 @@ void product_eigen(benchmark::State& state) {
     product_kernel(state, [](double* c, const double* a, const double* b, int n, int, int) {
         baseline::eigen_product(c, a, b, n);
     });
-    state.SetLabel(baseline::eigen_description());
 }
 #endif
 
@@ -297,12 +296,15 @@ void copy_constructor(benchmark::State& state) {
     set_bytes(state, 2.0 * count * sizeof(double));
 }
 
+/// memcpy between buffers set up exactly as copy_member's.
 void copy_memcpy(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    std::vector<double> source = random_values(count, 6), target(count);
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> v = random_values(static_cast<std::size_t>(count), 6);
+    NMatrix source(1, count, v.data()), target(1, count, nullptr);
+    target.Fill(0.0);
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), count * sizeof(double));
-        benchmark::DoNotOptimize(target.data());
+        std::memcpy(target.data, source.data, static_cast<std::size_t>(count) * sizeof(double));
+        benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
     }
     set_bytes(state, 2.0 * count * sizeof(double));
