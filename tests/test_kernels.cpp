@@ -1,5 +1,5 @@
 // The vectorised and dispatched arithmetic kernels against plain loops written here:
-// results must agree bit for bit, NaN payloads and signed zeros included.
+// results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
 #include <gtest/gtest.h>
 
 #include <NKernels.h>
@@ -24,32 +24,39 @@ double default_nan() {
     return infinity - infinity;
 }
 
-/// Mixed magnitudes and signs, with about one element in eight special: NaN, infinities,
-/// signed zeros and subnormals. With `mixed_nans` the NaNs carry several signs and
-/// payloads; otherwise every NaN is the default one, like those that 0 times infinity
-/// creates inside a product.
-std::vector<double> random_values(std::size_t count, std::uint32_t seed, bool mixed_nans = false) {
+/// Mixed magnitudes and signs, about one element in sixteen a signed zero or subnormal,
+/// and a share `nonfinite` of NaNs and infinities. With `mixed_nans` the NaNs carry two
+/// signs and payloads; otherwise every NaN is the default one, like those that 0 times
+/// infinity creates inside a product.
+std::vector<double> random_values(std::size_t count, std::uint32_t seed, double nonfinite,
+                                  bool mixed_nans = false) {
     const double nan = default_nan();
-    const double specials[] = {nan,
-                               mixed_nans ? -nan : nan,
-                               mixed_nans ? std::nan("0x5a5a5") : nan,
-                               std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(),
-                               0.0,
-                               -0.0,
-                               std::numeric_limits<double>::denorm_min(),
-                               -3.5e-310,
-                               2.2e-308};
+    const double tiny[] = {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -3.5e-310,
+                           2.2e-308};
+    const double poison[] = {nan, mixed_nans ? -nan : nan, mixed_nans ? std::nan("0x5a5a5") : nan,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
     std::mt19937 engine(seed);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
     std::uniform_int_distribution<int> pick(0, 79);
     std::vector<double> values(count);
     for (double& v : values) {
         const int p = pick(engine);
-        v = p < 10 ? specials[p] : std::ldexp(mantissa(engine), exponent(engine));
+        if (chance(engine) < nonfinite) {
+            v = poison[p % 5];
+        } else {
+            v = p < 5 ? tiny[p] : std::ldexp(mantissa(engine), exponent(engine));
+        }
     }
     return values;
+}
+
+/// NaNs and infinities rare enough that most sums of n products stay finite, so that the
+/// order of the additions shows in their bits.
+double nonfinite_share(int n) {
+    return 1.0 / (6.0 * (n > 0 ? n : 1));
 }
 
 /// The textbook product: for each (i, j), a sum from 0.0 over increasing k.
@@ -124,10 +131,17 @@ const Shape kShapes[] = {{1, 1, 1},    {2, 3, 1},   {1, 7, 5},   {3, 5, 7},  {13
 
 TEST(Kernels, ProductsAreBitIdenticalToTheTextbookLoop) {
     std::uint32_t seed = 1;
+    std::size_t finite = 0, nonfinite = 0;
     for (const Shape& s : kShapes) {
-        const std::vector<double> a = random_values(static_cast<std::size_t>(s.m) * s.n, seed++);
-        const std::vector<double> b = random_values(static_cast<std::size_t>(s.n) * s.p, seed++);
+        const double share = nonfinite_share(s.n);
+        const std::vector<double> a =
+            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, share);
+        const std::vector<double> b =
+            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, share);
         const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
+        for (double x : expected) {
+            ++(std::isfinite(x) ? finite : nonfinite);
+        }
         for (const Kernel& kernel : runnable_kernels()) {
             SCOPED_TRACE(std::string(kernel.name) + " " + std::to_string(s.m) + "x" +
                          std::to_string(s.n) + " times " + std::to_string(s.n) + "x" +
@@ -138,6 +152,10 @@ TEST(Kernels, ProductsAreBitIdenticalToTheTextbookLoop) {
             EXPECT_EQ(first_difference(out, expected), -1);
         }
     }
+    // Both kinds of result occur, so both the order of the additions (finite sums) and
+    // the handling of NaN and infinity are compared.
+    EXPECT_GT(finite, 2 * nonfinite);
+    EXPECT_GT(nonfinite, 50u);
 }
 
 // Where two NaNs of different sign or payload meet in a sum, which one survives depends
@@ -147,10 +165,11 @@ TEST(Kernels, ProductsAreBitIdenticalToTheTextbookLoop) {
 TEST(Kernels, ProductsWithMixedNansAgreeExceptInNanPayloads) {
     std::uint32_t seed = 500;
     for (const Shape& s : kShapes) {
+        const double share = nonfinite_share(s.n);
         const std::vector<double> a =
-            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, true);
+            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, share, true);
         const std::vector<double> b =
-            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, true);
+            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, share, true);
         const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
         for (const Kernel& kernel : runnable_kernels()) {
             SCOPED_TRACE(std::string(kernel.name) + " " + std::to_string(s.m) + "x" +
@@ -166,8 +185,8 @@ TEST(Kernels, MultiIsBitIdenticalToTheTextbookLoop) {
     // Through the public operation, including its aliased path (receiver is an operand),
     // which computes into a temporary with the same kernel.
     const int n = 23;
-    std::vector<double> a = random_values(n * n, 101);
-    std::vector<double> b = random_values(n * n, 102);
+    std::vector<double> a = random_values(n * n, 101, nonfinite_share(n));
+    std::vector<double> b = random_values(n * n, 102, nonfinite_share(n));
     const std::vector<double> expected = reference_product(a, b, n, n, n);
 
     NMatrix left(n, n, a.data()), right(n, n, b.data()), out(n, n, nullptr);
@@ -183,8 +202,9 @@ TEST(Kernels, AddAndSubAreBitIdenticalToPlainLoops) {
     for (long long count : {0LL, 1LL, 3LL, 4LL, 5LL, 8LL, 17LL, 1023LL}) {
         SCOPED_TRACE("count " + std::to_string(count));
         const auto c = static_cast<std::size_t>(count);
-        const std::vector<double> a = random_values(c, 7 + static_cast<std::uint32_t>(count));
-        const std::vector<double> b = random_values(c, 900 + static_cast<std::uint32_t>(count));
+        const std::vector<double> a = random_values(c, 7 + static_cast<std::uint32_t>(count), 0.1);
+        const std::vector<double> b =
+            random_values(c, 900 + static_cast<std::uint32_t>(count), 0.1);
         std::vector<double> sum(c), difference(c), doubled(c);
         for (std::size_t i = 0; i < c; ++i) {
             sum[i] = a[i] + b[i];
@@ -217,7 +237,7 @@ TEST(Kernels, ScalarProductIsBitIdenticalToTheAccessorLoop) {
     std::uint32_t seed = 300;
     for (const Shape& s : {Shape{1, 0, 1}, Shape{3, 0, 5}, Shape{7, 0, 13}, Shape{33, 0, 31}}) {
         const std::vector<double> values =
-            random_values(static_cast<std::size_t>(s.m) * s.p, seed++);
+            random_values(static_cast<std::size_t>(s.m) * s.p, seed++, 0.1);
         for (double x : factors) {
             SCOPED_TRACE(std::to_string(s.m) + "x" + std::to_string(s.p) + " times " +
                          std::to_string(x));
