@@ -326,7 +326,8 @@ def main(results, build, md_path, dat_path):
                if k in ("norvalin", "norvalin_generic", "literal", "eigen", "openblas")
                and (k, label) in present]
     with open(dat_path, "w") as f:
-        f.write("n\t" + "\t".join(f'"{label}"' for _, label in plotted) + "\n")
+        titles = {"norvalin": "Norvalin Multi (dispatched)", "norvalin_generic": "Norvalin, no dispatch"}
+        f.write("n\t" + "\t".join(f'"{titles.get(k, label)}"' for k, label in plotted) + "\n")
         for n in sizes:
             f.write(f"{n}\t" + "\t".join(fmt(g(f'product/{k}/{n}'), 6) if g(f'product/{k}/{n}')
                                           is not None else "NaN" for k, _ in plotted) + "\n")
@@ -345,8 +346,9 @@ def plot(dat_path, png_path):
     for c in range(1, len(header)):
         ax.plot([r[0] for r in rows], [r[c] for r in rows], marker="o", label=header[c])
     ax.set_xscale("log", base=2)
+    ax.set_yscale("log")
     ax.set_xlabel("n (n × n times n × n)")
-    ax.set_ylabel("GFLOP/s, one thread")
+    ax.set_ylabel("GFLOP/s, one thread (log scale)")
     ax.set_title("Matrix product")
     ax.grid(True, alpha=0.3)
     ax.legend()
