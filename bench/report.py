@@ -326,7 +326,8 @@ def main(results, build, md_path, dat_path):
                if k in ("norvalin", "norvalin_generic", "literal", "eigen", "openblas")
                and (k, label) in present]
     with open(dat_path, "w") as f:
-        titles = {"norvalin": "Norvalin Multi (dispatched)", "norvalin_generic": "Norvalin, no dispatch"}
+        titles = {"norvalin": "Norvalin Multi (dispatched)",
+                  "norvalin_generic": "Norvalin, no dispatch"}
         f.write("n\t" + "\t".join(f'"{titles.get(k, label)}"' for k, label in plotted) + "\n")
         for n in sizes:
             f.write(f"{n}\t" + "\t".join(fmt(g(f'product/{k}/{n}'), 6) if g(f'product/{k}/{n}')
