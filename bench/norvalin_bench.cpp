@@ -356,6 +356,18 @@ void print_values(benchmark::State& state) {
     }
 }
 
+/// Half a second of products before the first measurement, so that the first benchmark
+/// does not pay for the processor leaving an idle state.
+void warm_up() {
+    const Operands& o = operands(128);
+    std::vector<double> c(o.literal.size());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+        kernels::multiply(c.data(), o.a.data(), o.b.data(), 128, 128, 128);
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
 void register_all() {
     const auto product = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)
@@ -451,6 +463,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("openblas", baseline::openblas_description());
 #endif
     register_all();
+    warm_up();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

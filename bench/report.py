@@ -273,7 +273,7 @@ def main(results, build, md_path, dat_path):
     w("## Print of a 100 × 100 matrix into a discarded stream")
     w("")
     w(f"Print: {fmt(pr)} µs; the same 10^4 values written with `operator<<` alone: {fmt(po)} µs"
-      f" (ratio {fmt(ratio(pr, po))}). Formatting the numbers is the whole cost.")
+      f" (ratio {fmt(ratio(pr, po))}).")
     w("")
 
     # ---- Targets

@@ -39,7 +39,25 @@ NORVALIN_ALWAYS_INLINE void multiply_body(double* __restrict out, const double* 
         }
         // Row i of the product accumulates a(i, k) times row k of b, k increasing: each
         // element row[j] receives exactly the additions of the i-j-k loop, in its order.
-        for (std::size_t k = 0; k < inner; ++k) {
+        // Four values of k per pass over the row, added one after the other, so that
+        // row[j] is loaded and stored once per four products.
+        std::size_t k = 0;
+        for (; k + 4 <= inner; k += 4) {
+            const double a0 = a_row[k], a1 = a_row[k + 1], a2 = a_row[k + 2], a3 = a_row[k + 3];
+            const double* b0 = b + k * width;
+            const double* b1 = b0 + width;
+            const double* b2 = b1 + width;
+            const double* b3 = b2 + width;
+            for (std::size_t j = 0; j < width; ++j) {
+                double sum = row[j];
+                sum += a0 * b0[j];
+                sum += a1 * b1[j];
+                sum += a2 * b2[j];
+                sum += a3 * b3[j];
+                row[j] = sum;
+            }
+        }
+        for (; k < inner; ++k) {
             const double a_ik = a_row[k];
             const double* b_row = b + k * width;
             for (std::size_t j = 0; j < width; ++j) {
