@@ -10,6 +10,7 @@
 #include <new>
 
 #include "NError_Output.h"
+#include "NKernels.h"
 
 namespace Norvalin {
 
@@ -51,24 +52,9 @@ bool share_storage(const NMatrix& x, const NMatrix& y) {
     return before(x.data, y.data + ny) && before(y.data, x.data + nx);
 }
 
-/// out = a (m x n) times b (n x p), all row-major and tightly packed. Every element sums
-/// its products in increasing k starting from 0.0.
-void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < n; ++k) {
-                sum += a[k + i * n] * b[j + k * p];
-            }
-            out[j + i * p] = sum;
-        }
-    }
-}
-
 /// Shared body of Add and Sub: the same shape test, report and element loop.
-template <typename Op>
 int elementwise(NMatrix& out, const NMatrix& a, const NMatrix& b, const char* operation,
-                Op op) {
+                kernels::ElementwiseFn kernel) {
     if (b.rows != a.rows || out.rows != b.rows || b.columns != a.columns ||
         out.columns != b.columns) {
         IO::NError_Output::Puts(out.class_name + operation, kSizesInconsistent);
@@ -77,9 +63,7 @@ int elementwise(NMatrix& out, const NMatrix& a, const NMatrix& b, const char* op
     // A receiver with 0 or fewer rows or columns has no element to write, also when both
     // dimensions are negative and their product is not.
     const std::size_t n = out.rows > 0 && out.columns > 0 ? stored_count(out) : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out.data[i] = op(a.data[i], b.data[i]);
-    }
+    kernel(out.data, a.data, b.data, static_cast<long long>(n));
     return 0;
 }
 
@@ -184,11 +168,11 @@ NMatrix NMatrix::operator=(const NMatrix& source) {
 }
 
 int NMatrix::Add(const NMatrix& a, const NMatrix& b) {
-    return elementwise(*this, a, b, "::Add", [](double x, double y) { return x + y; });
+    return elementwise(*this, a, b, "::Add", kernels::add);
 }
 
 int NMatrix::Sub(const NMatrix& a, const NMatrix& b) {
-    return elementwise(*this, a, b, "::Sub", [](double x, double y) { return x - y; });
+    return elementwise(*this, a, b, "::Sub", kernels::sub);
 }
 
 int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
@@ -205,12 +189,16 @@ int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
         // the product aside, then store it.
         const std::size_t n = stored_count(*this);
         std::unique_ptr<double[]> product(new double[n]);
-        multiply(product.get(), a.data, b.data, rows, inner, columns);
+        kernels::multiply(product.get(), a.data, b.data, rows, inner, columns);
         std::copy_n(product.get(), n, data);
         return 0;
     }
-    multiply(data, a.data, b.data, rows, inner, columns);
+    kernels::multiply(data, a.data, b.data, rows, inner, columns);
     return 0;
+}
+
+void NMatrix::scale_elements(double* v, std::size_t count, double x) {
+    kernels::scale(v, static_cast<long long>(count), x);
 }
 
 NMatrix NMatrix::operator+(const NMatrix& m) const {

@@ -111,14 +111,9 @@ public:
     /// This matrix may be, or share storage with, a or b.
     int Multi(const NMatrix& a, const NMatrix& b);
 
-    /// Multiplies every element by x in place.
-    void Scalar_Product(double x) {
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < columns; ++j) {
-                Set(i, j, Get(i, j) * x);
-            }
-        }
-    }
+    /// Multiplies every element by x in place: element times x, one IEEE multiplication
+    /// each, in row-major order.
+    void Scalar_Product(double x) { scale_elements(data, element_count(), x); }
 
     /// New matrices, each owning its buffer, named "NMatrix" with an empty object name.
     /// On a shape mismatch they write a report and return a matrix of the shape given
@@ -140,6 +135,9 @@ public:
     bool owns_data = false;  ///< True when `data` was allocated by this matrix.
 
 private:
+    /// v[i] * x into v[i] for i < count, by the vectorised loop chosen for this processor.
+    static void scale_elements(double* v, std::size_t count, double x);
+
     /// rows * columns when both are positive, else 0.
     std::size_t element_count() const {
         return rows > 0 && columns > 0

@@ -1,0 +1,470 @@
+// Norvalin's arithmetic and copies against the loops and memcpy they replace and, when
+// built with them, other libraries. Times are wall-clock (the copy may use a thread
+// team). Names: <group>/<implementation>/<size>.
+#include <benchmark/benchmark.h>
+
+#include <NKernels.h>
+#include <NMatrix.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <random>
+#include <streambuf>
+#include <thread>
+#include <vector>
+
+#include "baselines.h"
+
+namespace {
+
+using Norvalin::NMatrix;
+namespace kernels = Norvalin::kernels;
+
+std::vector<double> random_values(std::size_t count, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> values(count);
+    for (double& v : values) {
+        v = value(engine);
+    }
+    return values;
+}
+
+/// The product as written in the textbook: i-j-k, one running sum per element.
+void literal_product(double* out, const double* a, const double* b, int m, int n, int p) {
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < p; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) {
+                sum += a[k + i * n] * b[j + k * p];
+            }
+            out[j + i * p] = sum;
+        }
+    }
+}
+
+struct Operands {
+    std::vector<double> a, b, literal;
+};
+
+/// Random n x n operands and their literal product, computed once per size.
+const Operands& operands(int n) {
+    static std::map<int, Operands> cache;
+    auto found = cache.find(n);
+    if (found == cache.end()) {
+        const std::size_t count = static_cast<std::size_t>(n) * n;
+        Operands o{random_values(count, 1), random_values(count, 2), std::vector<double>(count)};
+        literal_product(o.literal.data(), o.a.data(), o.b.data(), n, n, n);
+        found = cache.emplace(n, std::move(o)).first;
+    }
+    return found->second;
+}
+
+void set_flops(benchmark::State& state, int n) {
+    state.counters["FLOP/s"] =
+        benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate,
+                           benchmark::Counter::kIs1000);
+}
+
+/// Reports whether `result` has the literal loop's bits (1) or not (0).
+void set_identical(benchmark::State& state, const double* result, int n) {
+    const Operands& o = operands(n);
+    const bool same = std::memcmp(result, o.literal.data(), o.literal.size() * sizeof(double)) == 0;
+    state.counters["identical"] = same ? 1 : 0;
+}
+
+// ---- Product
+
+/// Multi through NMatrix: the dispatched kernel.
+void product_multi(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Operands& o = operands(n);
+    NMatrix a(n, n, const_cast<double*>(o.a.data()));
+    NMatrix b(n, n, const_cast<double*>(o.b.data()));
+    NMatrix c(n, n, nullptr);
+    c.Fill(0.0);  // no page faults inside the timing
+    for (auto _ : state) {
+        c.Multi(a, b);
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+    set_identical(state, c.data, n);
+}
+
+/// One kernel variant called directly.
+void product_kernel(benchmark::State& state, kernels::MultiplyFn kernel) {
+    const int n = static_cast<int>(state.range(0));
+    const Operands& o = operands(n);
+    std::vector<double> c(o.literal.size());
+    for (auto _ : state) {
+        kernel(c.data(), o.a.data(), o.b.data(), n, n, n);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+    set_identical(state, c.data(), n);
+}
+
+/// Member operator*: the product plus the allocation of its result.
+void product_operator(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Operands& o = operands(n);
+    NMatrix a(n, n, const_cast<double*>(o.a.data()));
+    NMatrix b(n, n, const_cast<double*>(o.b.data()));
+    for (auto _ : state) {
+        NMatrix c = a * b;
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+}
+
+void product_literal(benchmark::State& state) {
+    product_kernel(state, literal_product);
+}
+
+#if defined(NORVALIN_BENCH_EIGEN)
+void product_eigen(benchmark::State& state) {
+    product_kernel(state, [](double* c, const double* a, const double* b, int n, int, int) {
+        baseline::eigen_product(c, a, b, n);
+    });
+}
+#endif
+
+#if defined(NORVALIN_BENCH_OPENBLAS)
+void product_openblas(benchmark::State& state) {
+    product_kernel(state, [](double* c, const double* a, const double* b, int n, int, int) {
+        baseline::openblas_product(c, a, b, n);
+    });
+}
+#endif
+
+// ---- Add, Sub, Scalar_Product
+
+void set_bytes(benchmark::State& state, double bytes_per_iteration) {
+    state.counters["bytes/s"] =
+        benchmark::Counter(bytes_per_iteration, benchmark::Counter::kIsIterationInvariantRate,
+                           benchmark::Counter::kIs1024);
+}
+
+enum class Elementwise { add, sub };
+
+void elementwise_member(benchmark::State& state, Elementwise op) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> va = random_values(count, 3), vb = random_values(count, 4);
+    NMatrix a(n, n, va.data()), b(n, n, vb.data()), c(n, n, nullptr);
+    c.Fill(0.0);
+    for (auto _ : state) {
+        if (op == Elementwise::add) {
+            c.Add(a, b);
+        } else {
+            c.Sub(a, b);
+        }
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 3.0 * count * sizeof(double));
+}
+
+void elementwise_operator(benchmark::State& state, Elementwise op) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> va = random_values(count, 3), vb = random_values(count, 4);
+    NMatrix a(n, n, va.data()), b(n, n, vb.data());
+    for (auto _ : state) {
+        NMatrix c = op == Elementwise::add ? a + b : a - b;
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 3.0 * count * sizeof(double));
+}
+
+/// memcpy of one n x n matrix: the baseline of the element-wise operations.
+void matrix_memcpy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> a = random_values(count, 3), c(count);
+    for (auto _ : state) {
+        std::memcpy(c.data(), a.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+void scalar_member(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        m.Scalar_Product(-1.0);  // keeps the values from drifting
+        benchmark::DoNotOptimize(m.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+/// Scalar_Product as the textbook loop through the element accessors.
+void scalar_accessors(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        for (int i = 0; i < m.Row(); ++i) {
+            for (int j = 0; j < m.Column(); ++j) {
+                m.Set(i, j, m.Get(i, j) * -1.0);
+            }
+        }
+        benchmark::DoNotOptimize(m.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+void scalar_kernel(benchmark::State& state, kernels::ScaleFn kernel) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    for (auto _ : state) {
+        kernel(v.data(), static_cast<long long>(count), -1.0);
+        benchmark::DoNotOptimize(v.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+void scalar_operator(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        NMatrix r = -1.0 * m;
+        benchmark::DoNotOptimize(r.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+// ---- Copy
+
+void copy_member(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> v = random_values(static_cast<std::size_t>(count), 6);
+    NMatrix source(1, count, v.data()), target(1, count, nullptr);
+    target.Fill(0.0);
+    for (auto _ : state) {
+        target.Copy(source);
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+/// Copy after the thread team has been idle for 2 ms, as when copies are far apart:
+/// the team's threads have gone to sleep (or are still spinning, by the wait policy).
+void copy_member_after_idle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> v = random_values(static_cast<std::size_t>(count), 6);
+    NMatrix source(1, count, v.data()), target(1, count, nullptr);
+    target.Copy(source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.ResumeTiming();
+        target.Copy(source);
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+void copy_constructor(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> v = random_values(static_cast<std::size_t>(count), 6);
+    NMatrix source(1, count, v.data());
+    for (auto _ : state) {
+        NMatrix copy(source);
+        benchmark::DoNotOptimize(copy.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+/// memcpy between buffers set up exactly as copy_member's.
+void copy_memcpy(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> v = random_values(static_cast<std::size_t>(count), 6);
+    NMatrix source(1, count, v.data()), target(1, count, nullptr);
+    target.Fill(0.0);
+    for (auto _ : state) {
+        std::memcpy(target.data, source.data, static_cast<std::size_t>(count) * sizeof(double));
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+/// Allocation plus memcpy plus release: the baseline of the copy constructor.
+void copy_new_memcpy(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<double> source = random_values(count, 6);
+    for (auto _ : state) {
+        double* target = new double[count];
+        std::memcpy(target, source.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+        delete[] target;
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+// ---- Print
+
+/// A stream buffer that accepts and drops everything.
+class NullBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void print_matrix(benchmark::State& state) {
+    std::vector<double> v = random_values(100 * 100, 7);
+    NMatrix m(100, 100, v.data());
+    NullBuffer discard;
+    std::streambuf* const saved = std::cout.rdbuf(&discard);
+    for (auto _ : state) {
+        m.Print();
+    }
+    std::cout.rdbuf(saved);
+}
+
+/// The same 10^4 values written with operator<< alone.
+void print_values(benchmark::State& state) {
+    std::vector<double> v = random_values(100 * 100, 7);
+    NullBuffer discard;
+    std::ostream out(&discard);
+    for (auto _ : state) {
+        for (double x : v) {
+            out << x << ' ';
+        }
+    }
+}
+
+/// Half a second of products before the first measurement, so that the first benchmark
+/// does not pay for the processor leaving an idle state.
+void warm_up() {
+    const Operands& o = operands(128);
+    std::vector<double> c(o.literal.size());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+        kernels::multiply(c.data(), o.a.data(), o.b.data(), 128, 128, 128);
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
+void register_all() {
+    const auto product = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(64)
+            ->Arg(256)
+            ->Arg(512)
+            ->Arg(1024)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    product("product/norvalin", product_multi);
+    product("product/norvalin_generic",
+            [](benchmark::State& s) { product_kernel(s, kernels::multiply_generic); });
+    if (kernels::avx2_available()) {
+        product("product/norvalin_avx2",
+                [](benchmark::State& s) { product_kernel(s, kernels::multiply_avx2); });
+    }
+    product("product/operator", product_operator);
+    product("product/literal", product_literal);
+#if defined(NORVALIN_BENCH_EIGEN)
+    product("product/eigen", product_eigen);
+#endif
+#if defined(NORVALIN_BENCH_OPENBLAS)
+    product("product/openblas", product_openblas);
+#endif
+
+    const auto square = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(128)
+            ->Arg(512)
+            ->Arg(2048)
+            ->Arg(4096)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    square("add/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::add); });
+    square("add/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::add); });
+    square("sub/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::sub); });
+    square("sub/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::sub); });
+    square("matrix/memcpy", matrix_memcpy);
+    square("scalar/norvalin", scalar_member);
+    square("scalar/operator", scalar_operator);
+    square("scalar/accessors", scalar_accessors);
+    square("scalar/generic", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_generic); });
+    if (kernels::avx2_available()) {
+        square("scalar/avx2", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_avx2); });
+    }
+
+    const auto copies = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(100)
+            ->Arg(200)
+            ->Arg(201)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->Arg(10000000)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    copies("copy/norvalin", copy_member);
+    copies("copy/memcpy", copy_memcpy);
+    copies("copy/constructor", copy_constructor);
+    copies("copy/new_memcpy", copy_new_memcpy);
+    benchmark::RegisterBenchmark("copy/norvalin_after_idle", copy_member_after_idle)
+        ->Arg(200)
+        ->Arg(201)
+        ->Iterations(200)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+
+    benchmark::RegisterBenchmark("print/norvalin/100x100", print_matrix)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("print/ostream/100x100", print_values)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::AddCustomContext("norvalin.avx2", kernels::avx2_available() ? "yes" : "no");
+#if defined(NORVALIN_BENCH_EIGEN)
+    benchmark::AddCustomContext("eigen", baseline::eigen_description());
+#endif
+#if defined(NORVALIN_BENCH_OPENBLAS)
+    benchmark::AddCustomContext("openblas", baseline::openblas_description());
+#endif
+    register_all();
+    warm_up();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Turns the JSON output of bench/run into bench/RESULTS.md and the plot's data file.
+
+    report.py RESULTS_DIR BUILD_DIR RESULTS_MD PRODUCT_DAT
+    report.py --plot PRODUCT_DAT PRODUCT_PNG     (matplotlib, when gnuplot is absent)
+"""
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load(path):
+    """run name -> {"us": median real time in µs, "cv": its variation, counters...}."""
+    if not os.path.exists(path):
+        return {}, {}
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data.get("benchmarks", []):
+        name = b.get("run_name", b["name"])
+        name = re.sub(r"(/iterations:\d+)?/real_time$", "", name)
+        aggregate = b.get("aggregate_name")
+        entry = runs.setdefault(name, {})
+        if aggregate == "median" or aggregate is None:
+            entry["us"] = b["real_time"] * UNIT_TO_US[b.get("time_unit", "ns")]
+            for key in ("FLOP/s", "bytes/s", "identical"):
+                if key in b:
+                    entry[key] = b[key]
+            if "error_message" in b:
+                entry["error"] = b["error_message"]
+        elif aggregate == "cv":
+            entry["cv"] = b["real_time"]
+    return runs, data.get("context", {})
+
+
+def fmt(x, digits=3):
+    if x is None:
+        return "–"
+    if x >= 100:
+        return f"{x:.0f}"
+    return f"{x:.{digits}g}"
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def first_line(command):
+    try:
+        out = subprocess.run(command, capture_output=True, text=True, check=False).stdout
+        return out.strip().splitlines()[0] if out.strip() else "?"
+    except OSError:
+        return "?"
+
+
+def cache_value(build, key):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return ""
+
+
+def machine_lines(context):
+    model = "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = "?"
+    try:
+        with open("/proc/meminfo") as f:
+            kib = int(f.readline().split()[1])
+            memory = f"{kib / 2**20:.0f} GiB"
+    except (OSError, ValueError, IndexError):
+        pass
+    caches = ", ".join(
+        f"L{c['level']}{'d' if c['type'] == 'Data' else 'i' if c['type'] == 'Instruction' else ''}"
+        f" {c['size'] // 1024} KiB" + (f" (shared by {c['num_sharing']})" if c['num_sharing'] > 1 else "")
+        for c in context.get("caches", []))
+    return [
+        f"- Processor: {model}, {context.get('num_cpus', os.cpu_count())} logical CPUs"
+        f" ({context.get('mhz_per_cpu', '?')} MHz reported); caches {caches}",
+        f"- AVX2 variant selected at run time: {context.get('norvalin.avx2', '?')}",
+        f"- Memory: {memory}; {platform.system()} {platform.release()}",
+    ]
+
+
+def main(results, build, md_path, dat_path):
+    main_runs, context = load(os.path.join(results, "main.json"))
+    if not main_runs:
+        sys.exit("report.py: no results in " + results)
+    variants = {}
+    for name in ("copy_threads1", "copy_threads2", "copy_threads4", "copy_passive",
+                 "copy_active", "copy_threads4_passive"):
+        variants[name] = load(os.path.join(results, name + ".json"))[0]
+
+    def t(runs, name):
+        return runs.get(name, {}).get("us")
+
+    def g(name):
+        flops = main_runs.get(name, {}).get("FLOP/s")
+        return None if flops is None else flops / 1e9
+
+    def ident(name):
+        v = main_runs.get(name, {}).get("identical")
+        return None if v is None else v >= 1
+
+    lines = []
+    w = lines.append
+    compiler_path = cache_value(build, "CMAKE_CXX_COMPILER")
+    w("# Benchmark results")
+    w("")
+    w("Written by `bench/run` (do not edit by hand; run it again). Medians of the repetitions,"
+      " wall-clock time; `cv` is the repetitions' coefficient of variation.")
+    w("")
+    w("## Conditions")
+    w("")
+    w(f"- Date: {context.get('date', datetime.datetime.now().isoformat())}")
+    w(f"- Compiler: {first_line([compiler_path or 'c++', '--version'])};"
+      f" Release flags `{cache_value(build, 'CMAKE_CXX_FLAGS_RELEASE')}`, library and literal"
+      f" loop with `-ffp-contract=off`")
+    for line in machine_lines(context):
+        w(line)
+    w(f"- Google Benchmark library build type: {context.get('library_build_type', '?')}"
+      " (the Debian package; it only affects the timing harness)")
+    for key, label in (("eigen", "Eigen"), ("openblas", "OpenBLAS")):
+        w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")
+    for which in ("before", "after"):
+        try:
+            with open(os.path.join(results, f"load_{which}.txt")) as f:
+                w(f"- Load {which} the run: `{f.read().strip()}`")
+        except OSError:
+            pass
+    note = os.environ.get("BENCH_NOTE")
+    if note:
+        w(f"- Note: {note}")
+    w("")
+
+    # ---- Product
+    sizes = [64, 256, 512, 1024]
+    impls = [("norvalin", "Multi (dispatched)"), ("norvalin_generic", "generic kernel"),
+             ("norvalin_avx2", "AVX2 kernel"), ("operator", "operator*"),
+             ("literal", "literal i-j-k"), ("eigen", "Eigen"), ("openblas", "OpenBLAS")]
+    present = [(k, label) for k, label in impls
+               if any(f"product/{k}/{n}" in main_runs for n in sizes)]
+    w("## Product, n × n times n × n (GFLOP/s, one thread)")
+    w("")
+    w("| n | " + " | ".join(label for _, label in present) +
+      " | Multi ÷ literal | generic ÷ literal | Multi ÷ Eigen | Multi ÷ OpenBLAS |")
+    w("|---" * (len(present) + 5) + "|")
+    for n in sizes:
+        row = [fmt(g(f"product/{k}/{n}")) for k, _ in present]
+        lit = g(f"product/literal/{n}")
+        multi = g(f"product/norvalin/{n}")
+        row += [fmt(ratio(multi, lit)), fmt(ratio(g(f"product/norvalin_generic/{n}"), lit)),
+                fmt(ratio(multi, g(f"product/eigen/{n}"))),
+                fmt(ratio(multi, g(f"product/openblas/{n}")))]
+        w(f"| {n} | " + " | ".join(row) + " |")
+    w("")
+    bits = []
+    for k, label in present:
+        if k == "operator":
+            continue
+        flags = [ident(f"product/{k}/{n}") for n in sizes]
+        if any(f is not None for f in flags):
+            word = ("yes" if all(flags) else "no" if not any(flags) else
+                    "at n = " + ", ".join(str(n) for n, f in zip(sizes, flags) if f))
+            bits.append(f"{label}: {word}")
+    w("Same bits as the literal loop (checked on every run): " + "; ".join(bits) + ".")
+    w("Eigen and OpenBLAS block, reorder and fuse (FMA) their sums, so their bits differ.")
+    w("")
+    w("![GFLOP/s against n](product.png)")
+    w("")
+
+    # ---- Add, Sub
+    w("## Add and Sub, n × n (median µs; ratio to a memcpy of one matrix)")
+    w("")
+    w("| n | memcpy | Add | Add ÷ memcpy | Sub | Sub ÷ memcpy | operator+ | ÷ memcpy"
+      " | operator- | ÷ memcpy | Add cv |")
+    w("|---" * 11 + "|")
+    square = [128, 512, 2048, 4096]
+    for n in square:
+        m = t(main_runs, f"matrix/memcpy/{n}")
+        cells = [fmt(m)]
+        for name in ("add/norvalin", "sub/norvalin", "add/operator", "sub/operator"):
+            v = t(main_runs, f"{name}/{n}")
+            cells += [fmt(v), fmt(ratio(v, m))]
+        cv = main_runs.get(f"add/norvalin/{n}", {}).get("cv")
+        cells.append(fmt(cv, 2) if cv is not None else "–")
+        w(f"| {n} | " + " | ".join(cells) + " |")
+    w("")
+
+    # ---- Scalar product
+    w("## Scalar_Product, n × n (median µs)")
+    w("")
+    w("| n | Scalar_Product | accessor loop | generic kernel | AVX2 kernel | x * M | memcpy"
+      " | accessor loop ÷ Scalar_Product |")
+    w("|---" * 8 + "|")
+    for n in square:
+        sp = t(main_runs, f"scalar/norvalin/{n}")
+        acc = t(main_runs, f"scalar/accessors/{n}")
+        cells = [fmt(sp), fmt(acc), fmt(t(main_runs, f"scalar/generic/{n}")),
+                 fmt(t(main_runs, f"scalar/avx2/{n}")), fmt(t(main_runs, f"scalar/operator/{n}")),
+                 fmt(t(main_runs, f"matrix/memcpy/{n}")), fmt(ratio(acc, sp))]
+        w(f"| {n} | " + " | ".join(cells) + " |")
+    w("")
+
+    # ---- Copy
+    threads1 = variants["copy_threads1"]
+    w("## Copy (median µs; Copy into a matrix of the same shape)")
+    w("")
+    w("| elements | Copy | memcpy | Copy ÷ memcpy | Copy, OMP_NUM_THREADS=1 | ÷ memcpy"
+      " | copy constructor | new + memcpy + delete | constructor ÷ that |")
+    w("|---" * 9 + "|")
+    counts = [100, 200, 201, 1000, 10000, 100000, 1000000, 10000000]
+    for c in counts:
+        cp = t(main_runs, f"copy/norvalin/{c}")
+        mc = t(main_runs, f"copy/memcpy/{c}")
+        one = t(threads1, f"copy/norvalin/{c}")
+        ctor = t(main_runs, f"copy/constructor/{c}")
+        base = t(main_runs, f"copy/new_memcpy/{c}")
+        w(f"| {c:,} | {fmt(cp)} | {fmt(mc)} | {fmt(ratio(cp, mc))} | {fmt(one)} |"
+          f" {fmt(ratio(one, mc))} | {fmt(ctor)} | {fmt(base)} | {fmt(ratio(ctor, base))} |")
+    w("")
+    team = context.get("num_cpus", "?")
+    w(f"## The parallel region at 201 elements (the default team has {team} threads)")
+    w("")
+    w("Copy runs one OpenMP parallel region above 200 elements; at 201 elements (1.6 KB)"
+      " the copy itself takes as long as a memcpy of 200, so the difference to memcpy is the"
+      " price of the region. Back to back (the team's threads still spinning) and after the"
+      " team has been idle for 2 ms (a copy now and then, as in most programs):")
+    w("")
+    w("| setting | Copy 200 | Copy 201 | memcpy 201 | region cost (µs) | 201 ÷ memcpy"
+      " | after 2 ms idle: 200 | 201 |")
+    w("|---" * 8 + "|")
+    settings = [("default", main_runs), ("OMP_NUM_THREADS=1", variants["copy_threads1"]),
+                ("OMP_NUM_THREADS=2", variants["copy_threads2"]),
+                ("OMP_NUM_THREADS=4", variants["copy_threads4"]),
+                ("OMP_WAIT_POLICY=passive", variants["copy_passive"]),
+                ("OMP_WAIT_POLICY=active", variants["copy_active"]),
+                ("OMP_NUM_THREADS=4 OMP_WAIT_POLICY=passive", variants["copy_threads4_passive"])]
+    region = {}
+    for label, runs in settings:
+        if not runs:
+            continue
+        c200 = t(runs, "copy/norvalin/200")
+        c201 = t(runs, "copy/norvalin/201")
+        m201 = t(runs, "copy/memcpy/201")
+        cost = None if c201 is None or m201 is None else c201 - m201
+        region[label] = cost
+        w(f"| {label} | {fmt(c200)} | {fmt(c201)} | {fmt(m201)} | {fmt(cost)} |"
+          f" {fmt(ratio(c201, m201))} | {fmt(t(runs, 'copy/norvalin_after_idle/200'))} |"
+          f" {fmt(t(runs, 'copy/norvalin_after_idle/201'))} |")
+    w("")
+
+    # ---- Print
+    pr = t(main_runs, "print/norvalin/100x100")
+    po = t(main_runs, "print/ostream/100x100")
+    w("## Print of a 100 × 100 matrix into a discarded stream")
+    w("")
+    w(f"Print: {fmt(pr)} µs; the same 10^4 values written with `operator<<` alone: {fmt(po)} µs"
+      f" (ratio {fmt(ratio(pr, po))}).")
+    w("")
+
+    # ---- Targets
+    w("## Targets")
+    w("")
+
+    def verdict(ok):
+        return "**met**" if ok else "**missed**"
+
+    for n in (512, 1024):
+        r = ratio(g(f"product/norvalin/{n}"), g(f"product/literal/{n}"))
+        if r is not None:
+            w(f"- Product n = {n}, AVX2 dispatch, ≥ 15× the literal loop: {fmt(r)}× {verdict(r >= 15)}")
+        r = ratio(g(f"product/norvalin_generic/{n}"), g(f"product/literal/{n}"))
+        if r is not None:
+            w(f"- Product n = {n}, dispatch disabled (default x86-64 target), ≥ 5×: {fmt(r)}×"
+              f" {verdict(r >= 5)}")
+    flags = [ident(f"product/{k}/{n}") for k in ("norvalin", "norvalin_generic") for n in (512, 1024)]
+    w(f"- Bit-identical to the literal loop, both variants: {verdict(all(flags))}")
+    for n in (512, 2048, 4096):
+        m = t(main_runs, f"matrix/memcpy/{n}")
+        for name, label in (("add/norvalin", "Add"), ("sub/norvalin", "Sub")):
+            r = ratio(t(main_runs, f"{name}/{n}"), m)
+            if r is not None:
+                w(f"- {label} n = {n}, ≤ 1.6× memcpy of one matrix: {fmt(r)}× {verdict(r <= 1.6)}")
+    for c in (100, 200):
+        r = ratio(t(main_runs, f"copy/norvalin/{c}"), t(main_runs, f"copy/memcpy/{c}"))
+        if r is not None:
+            w(f"- Copy of {c} elements, ≤ 1.2× memcpy: {fmt(r)}× {verdict(r <= 1.2)}")
+    big, mc = t(main_runs, "copy/norvalin/10000000"), t(main_runs, "copy/memcpy/10000000")
+    if big is not None and mc is not None:
+        w(f"- Copy of 10^7 elements with the default team faster than one memcpy:"
+          f" {fmt(big)} µs against {fmt(mc)} µs ({fmt(mc / big)}× faster) {verdict(big < mc)}")
+    if "default" in region and region["default"] is not None:
+        w(f"- Parallel region at 201 elements: recorded above ({fmt(region['default'])} µs over"
+          " memcpy back to back with the default team).")
+    w("")
+    # What the numbers mean, kept by hand beside this script.
+    notes_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "RESULTS.notes.md")
+    notes = open(notes_path).read().strip() if os.path.exists(notes_path) else ""
+    if notes:
+        w(notes)
+        w("")
+
+    with open(md_path, "w") as f:
+        f.write("\n".join(lines))
+
+    # Plot data: n, then GFLOP/s of each product that ran.
+    plotted = [(k, label) for k, label in impls
+               if k in ("norvalin", "norvalin_generic", "literal", "eigen", "openblas")
+               and (k, label) in present]
+    with open(dat_path, "w") as f:
+        titles = {"norvalin": "Norvalin Multi (dispatched)",
+                  "norvalin_generic": "Norvalin, no dispatch"}
+        f.write("n\t" + "\t".join(f'"{titles.get(k, label)}"' for k, label in plotted) + "\n")
+        for n in sizes:
+            f.write(f"{n}\t" + "\t".join(fmt(g(f'product/{k}/{n}'), 6) if g(f'product/{k}/{n}')
+                                          is not None else "NaN" for k, _ in plotted) + "\n")
+    with open(dat_path + ".columns", "w") as f:
+        f.write(str(len(plotted) + 1))
+
+
+def plot(dat_path, png_path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    with open(dat_path) as f:
+        header = [h.strip('"') for h in f.readline().rstrip("\n").split("\t")]
+        rows = [[float(x) for x in line.split()] for line in f if line.strip()]
+    fig, ax = plt.subplots(figsize=(8, 5))
+    for c in range(1, len(header)):
+        ax.plot([r[0] for r in rows], [r[c] for r in rows], marker="o", label=header[c])
+    ax.set_xscale("log", base=2)
+    ax.set_yscale("log")
+    ax.set_xlabel("n (n × n times n × n)")
+    ax.set_ylabel("GFLOP/s, one thread (log scale)")
+    ax.set_title("Matrix product")
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.savefig(png_path, dpi=100, bbox_inches="tight")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--plot":
+        plot(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 5:
+        main(*sys.argv[1:])
+    else:
+        sys.exit(__doc__)

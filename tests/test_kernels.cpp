@@ -1,0 +1,266 @@
+// The vectorised and dispatched arithmetic kernels against plain loops written here:
+// results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
+#include <gtest/gtest.h>
+
+#include <NKernels.h>
+#include <NMatrix.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Norvalin::NMatrix;
+namespace kernels = Norvalin::kernels;
+
+/// The NaN that invalid operations (infinity minus infinity) produce on this processor.
+double default_nan() {
+    volatile double infinity = std::numeric_limits<double>::infinity();
+    return infinity - infinity;
+}
+
+/// Mixed magnitudes and signs, about one element in sixteen a signed zero or subnormal,
+/// and a share `nonfinite` of NaNs and infinities. With `mixed_nans` the NaNs carry two
+/// signs and payloads; otherwise every NaN is the default one, like those that 0 times
+/// infinity creates inside a product.
+std::vector<double> random_values(std::size_t count, std::uint32_t seed, double nonfinite,
+                                  bool mixed_nans = false) {
+    const double nan = default_nan();
+    const double tiny[] = {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -3.5e-310,
+                           2.2e-308};
+    const double poison[] = {nan, mixed_nans ? -nan : nan, mixed_nans ? std::nan("0x5a5a5") : nan,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::uniform_int_distribution<int> pick(0, 79);
+    std::vector<double> values(count);
+    for (double& v : values) {
+        const int p = pick(engine);
+        if (chance(engine) < nonfinite) {
+            v = poison[p % 5];
+        } else {
+            v = p < 5 ? tiny[p] : std::ldexp(mantissa(engine), exponent(engine));
+        }
+    }
+    return values;
+}
+
+/// NaNs and infinities rare enough that most sums of n products stay finite, so that the
+/// order of the additions shows in their bits.
+double nonfinite_share(int n) {
+    return 1.0 / (6.0 * (n > 0 ? n : 1));
+}
+
+/// The textbook product: for each (i, j), a sum from 0.0 over increasing k.
+std::vector<double> reference_product(const std::vector<double>& a, const std::vector<double>& b,
+                                      int m, int n, int p) {
+    std::vector<double> out(static_cast<std::size_t>(m) * p);
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < p; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) {
+                sum += a[k + i * n] * b[j + k * p];
+            }
+            out[j + i * p] = sum;
+        }
+    }
+    return out;
+}
+
+/// Index of the first element whose bit pattern differs, or -1.
+long long first_difference(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() != y.size()) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::memcmp(&x[i], &y[i], sizeof(double)) != 0) {
+            return static_cast<long long>(i);
+        }
+    }
+    return -1;
+}
+
+/// As first_difference, but any NaN matches any NaN.
+long long first_difference_but_nan_bits(const std::vector<double>& x,
+                                        const std::vector<double>& y) {
+    if (x.size() != y.size()) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool both_nan = std::isnan(x[i]) && std::isnan(y[i]);
+        if (!both_nan && std::memcmp(&x[i], &y[i], sizeof(double)) != 0) {
+            return static_cast<long long>(i);
+        }
+    }
+    return -1;
+}
+
+struct Kernel {
+    const char* name;
+    kernels::MultiplyFn multiply;
+    kernels::ScaleFn scale;
+};
+
+/// Every variant this processor can run, the dispatched one included.
+std::vector<Kernel> runnable_kernels() {
+    std::vector<Kernel> list = {{"generic", kernels::multiply_generic, kernels::scale_generic},
+                                {"dispatched", kernels::multiply, kernels::scale}};
+    if (kernels::avx2_available()) {
+        list.push_back({"avx2", kernels::multiply_avx2, kernels::scale_avx2});
+    }
+    return list;
+}
+
+struct Shape {
+    int m, n, p;
+};
+
+// Odd and prime sizes leave vector remainders of every length; n = 0 is the empty inner
+// dimension, whose product is all zeros.
+const Shape kShapes[] = {{1, 1, 1},    {2, 3, 1},   {1, 7, 5},   {3, 5, 7},  {13, 17, 19},
+                         {37, 53, 41}, {31, 1, 29}, {4, 16, 64}, {1, 97, 3}, {64, 61, 67},
+                         {3, 0, 4},    {1, 0, 1},   {5, 9, 0}};
+
+TEST(Kernels, ProductsAreBitIdenticalToTheTextbookLoop) {
+    std::uint32_t seed = 1;
+    std::size_t finite = 0, nonfinite = 0;
+    for (const Shape& s : kShapes) {
+        const double share = nonfinite_share(s.n);
+        const std::vector<double> a =
+            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, share);
+        const std::vector<double> b =
+            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, share);
+        const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
+        for (double x : expected) {
+            ++(std::isfinite(x) ? finite : nonfinite);
+        }
+        for (const Kernel& kernel : runnable_kernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + " " + std::to_string(s.m) + "x" +
+                         std::to_string(s.n) + " times " + std::to_string(s.n) + "x" +
+                         std::to_string(s.p));
+            // Stale values in the output must not leak into the product.
+            std::vector<double> out(expected.size(), 12345.0);
+            kernel.multiply(out.data(), a.data(), b.data(), s.m, s.n, s.p);
+            EXPECT_EQ(first_difference(out, expected), -1);
+        }
+    }
+    // Both kinds of result occur, so both the order of the additions (finite sums) and
+    // the handling of NaN and infinity are compared.
+    EXPECT_GT(finite, 2 * nonfinite);
+    EXPECT_GT(nonfinite, 50u);
+}
+
+// Where two NaNs of different sign or payload meet in a sum, which one survives depends
+// on the order the compiler gives the operands of the commutative addition, not on the
+// loop order: the textbook loop itself changes those bits between optimisation levels.
+// Every other bit must still agree.
+TEST(Kernels, ProductsWithMixedNansAgreeExceptInNanPayloads) {
+    std::uint32_t seed = 500;
+    for (const Shape& s : kShapes) {
+        const double share = nonfinite_share(s.n);
+        const std::vector<double> a =
+            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, share, true);
+        const std::vector<double> b =
+            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, share, true);
+        const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
+        for (const Kernel& kernel : runnable_kernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + " " + std::to_string(s.m) + "x" +
+                         std::to_string(s.n) + "x" + std::to_string(s.p));
+            std::vector<double> out(expected.size(), 12345.0);
+            kernel.multiply(out.data(), a.data(), b.data(), s.m, s.n, s.p);
+            EXPECT_EQ(first_difference_but_nan_bits(out, expected), -1);
+        }
+    }
+}
+
+TEST(Kernels, MultiIsBitIdenticalToTheTextbookLoop) {
+    // Through the public operation, including its aliased path (receiver is an operand),
+    // which computes into a temporary with the same kernel.
+    const int n = 23;
+    std::vector<double> a = random_values(n * n, 101, nonfinite_share(n));
+    std::vector<double> b = random_values(n * n, 102, nonfinite_share(n));
+    const std::vector<double> expected = reference_product(a, b, n, n, n);
+
+    NMatrix left(n, n, a.data()), right(n, n, b.data()), out(n, n, nullptr);
+    ASSERT_EQ(out.Multi(left, right), 0);
+    EXPECT_EQ(first_difference(std::vector<double>(out.data, out.data + n * n), expected), -1);
+
+    ASSERT_EQ(left.Multi(left, right), 0);
+    EXPECT_EQ(first_difference(a, expected), -1);
+}
+
+TEST(Kernels, AddAndSubAreBitIdenticalToPlainLoops) {
+    // Counts around the vector widths, and operands that are the output itself.
+    for (long long count : {0LL, 1LL, 3LL, 4LL, 5LL, 8LL, 17LL, 1023LL}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        const auto c = static_cast<std::size_t>(count);
+        const std::vector<double> a = random_values(c, 7 + static_cast<std::uint32_t>(count), 0.1);
+        const std::vector<double> b =
+            random_values(c, 900 + static_cast<std::uint32_t>(count), 0.1);
+        std::vector<double> sum(c), difference(c), doubled(c);
+        for (std::size_t i = 0; i < c; ++i) {
+            sum[i] = a[i] + b[i];
+            difference[i] = a[i] - b[i];
+            doubled[i] = a[i] + a[i];
+        }
+        std::vector<double> out(c, 1.0);
+        kernels::add(out.data(), a.data(), b.data(), count);
+        EXPECT_EQ(first_difference(out, sum), -1);
+        kernels::sub(out.data(), a.data(), b.data(), count);
+        EXPECT_EQ(first_difference(out, difference), -1);
+
+        std::vector<double> in_place = a;
+        kernels::add(in_place.data(), in_place.data(), in_place.data(), count);
+        EXPECT_EQ(first_difference(in_place, doubled), -1);
+        std::vector<double> receiver_b = b;
+        kernels::sub(receiver_b.data(), a.data(), receiver_b.data(), count);
+        EXPECT_EQ(first_difference(receiver_b, difference), -1);
+    }
+}
+
+TEST(Kernels, ScalarProductIsBitIdenticalToTheAccessorLoop) {
+    const double factors[] = {-1.5,
+                              3.0e300,
+                              0.0,
+                              -0.0,
+                              std::numeric_limits<double>::infinity(),
+                              default_nan(),
+                              std::numeric_limits<double>::denorm_min()};
+    std::uint32_t seed = 300;
+    for (const Shape& s : {Shape{1, 0, 1}, Shape{3, 0, 5}, Shape{7, 0, 13}, Shape{33, 0, 31}}) {
+        const std::vector<double> values =
+            random_values(static_cast<std::size_t>(s.m) * s.p, seed++, 0.1);
+        for (double x : factors) {
+            SCOPED_TRACE(std::to_string(s.m) + "x" + std::to_string(s.p) + " times " +
+                         std::to_string(x));
+            // The element-by-element definition, through the accessors.
+            std::vector<double> expected = values;
+            NMatrix reference(s.m, s.p, expected.data());
+            for (int i = 0; i < s.m; ++i) {
+                for (int j = 0; j < s.p; ++j) {
+                    reference.Set(i, j, reference.Get(i, j) * x);
+                }
+            }
+            for (const Kernel& kernel : runnable_kernels()) {
+                SCOPED_TRACE(kernel.name);
+                std::vector<double> scaled = values;
+                kernel.scale(scaled.data(), static_cast<long long>(scaled.size()), x);
+                EXPECT_EQ(first_difference(scaled, expected), -1);
+            }
+            std::vector<double> through_member = values;
+            NMatrix m(s.m, s.p, through_member.data());
+            m.Scalar_Product(x);
+            EXPECT_EQ(first_difference(through_member, expected), -1);
+        }
+    }
+}
+
+}  // namespace
