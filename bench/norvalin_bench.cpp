@@ -3,7 +3,7 @@
 // team). Names: <group>/<implementation>/<size>.
 #include <benchmark/benchmark.h>
 
-#include <NKernels.h>
+#include <detail/kernels.h>
 #include <NMatrix.h>
 
 #include <chrono>

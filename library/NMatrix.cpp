@@ -10,7 +10,7 @@
 #include <new>
 
 #include "NError_Output.h"
-#include "NKernels.h"
+#include "detail/kernels.h"
 
 namespace Norvalin {
 

@@ -2,7 +2,7 @@
 // results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
 #include <gtest/gtest.h>
 
-#include <NKernels.h>
+#include <detail/kernels.h>
 #include <NMatrix.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "NKernels.h"
+#include "kernels.h"
 
 #include <cstddef>
 
