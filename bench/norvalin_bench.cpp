@@ -3,8 +3,8 @@
 // team). Names: <group>/<implementation>/<size>.
 #include <benchmark/benchmark.h>
 
-#include <detail/kernels.h>
 #include <NMatrix.h>
+#include <detail/kernels.h>
 
 #include <chrono>
 #include <cstring>

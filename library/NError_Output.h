@@ -11,7 +11,7 @@ namespace IO {
 /// Groups the one writer through which every refusal of the library is reported.
 /// It has no state and no instances.
 class NError_Output {
-public:
+  public:
     NError_Output() = delete;
 
     /// Writes a three-line report to standard error, each line flushed:

@@ -68,14 +68,17 @@ int elementwise(NMatrix& out, const NMatrix& a, const NMatrix& b, const char* op
 }
 
 /// Every element of m set to 0.0, for results whose computation was refused.
-void zero(NMatrix& m) { std::fill_n(m.data, stored_count(m), 0.0); }
+void zero(NMatrix& m) {
+    std::fill_n(m.data, stored_count(m), 0.0);
+}
 
 }  // namespace
 
-NMatrix::NMatrix() { class_name = "NMatrix"; }
+NMatrix::NMatrix() {
+    class_name = "NMatrix";
+}
 
-NMatrix::NMatrix(const NMatrix& source)
-    : NObject(), rows(source.rows), columns(source.columns) {
+NMatrix::NMatrix(const NMatrix& source) : NObject(), rows(source.rows), columns(source.columns) {
     class_name = "NMatrix";
     if (source.data != nullptr) {
         const std::size_t n = checked_count(rows, columns);
@@ -150,7 +153,8 @@ int NMatrix::Copy(const NMatrix& source) {
 int NMatrix::Reshape(int new_rows, int new_columns) {
     // Products in 64 bits, so an overflowing request never matches a valid count.
     if (static_cast<long long>(new_rows) * new_columns != static_cast<long long>(rows) * columns) {
-        IO::NError_Output::Puts(class_name + "::Reshape", "The size of matrix must not be changed.");
+        IO::NError_Output::Puts(class_name + "::Reshape",
+                                "The size of matrix must not be changed.");
         return 1;
     }
     rows = new_rows;
@@ -177,7 +181,8 @@ int NMatrix::Sub(const NMatrix& a, const NMatrix& b) {
 
 int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
     if (rows != a.rows || columns != b.columns || a.columns != b.rows) {
-        IO::NError_Output::Puts(class_name + "::Multi", "Error of matrix size in calculating Multi!");
+        IO::NError_Output::Puts(class_name + "::Multi",
+                                "Error of matrix size in calculating Multi!");
         return 1;
     }
     if (rows <= 0 || columns <= 0) {

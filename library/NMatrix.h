@@ -31,7 +31,7 @@ namespace Norvalin {
 ///     Norvalin::NMatrix m(2, 2, a);   // wraps a, copies nothing
 ///     Norvalin::NMatrix p = m * m;    // owns its buffer: (7, 10), (15, 22)
 class NORVALIN_EXPORT NMatrix : public NObject {
-public:
+  public:
     /// A 0 x 0 matrix without a buffer.
     NMatrix();
 
@@ -134,7 +134,7 @@ public:
     int columns = 0;
     bool owns_data = false;  ///< True when `data` was allocated by this matrix.
 
-private:
+  private:
     /// v[i] * x into v[i] for i < count, by the vectorised loop chosen for this processor.
     static void scale_elements(double* v, std::size_t count, double x);
 
@@ -158,7 +158,9 @@ inline NMatrix operator*(double x, const NMatrix& m) {
 }
 
 /// Every element of m * x, as a new matrix; the same as x * m.
-inline NMatrix operator*(const NMatrix& m, double x) { return x * m; }
+inline NMatrix operator*(const NMatrix& m, double x) {
+    return x * m;
+}
 
 }  // namespace Norvalin
 

@@ -13,7 +13,7 @@ namespace Norvalin {
 /// name chosen by its user. Both appear in the object's description and the class
 /// name opens the location of every error report the object writes.
 class NORVALIN_EXPORT NObject {
-public:
+  public:
     /// An object with an empty object name and the class name "NObject".
     NObject();
     virtual ~NObject();

@@ -13,7 +13,9 @@ namespace {
 const char* const kShapesInvalid = "Shapes of specified vector are invalid.";
 }  // namespace
 
-NVector::NVector() { class_name = "NVector"; }
+NVector::NVector() {
+    class_name = "NVector";
+}
 
 NVector::NVector(int length, int orientation, double* array) : NMatrix(1, length, array) {
     class_name = "NVector";
@@ -26,7 +28,9 @@ NVector::NVector(int length, int orientation, double* array) : NMatrix(1, length
     }
 }
 
-NVector::NVector(const NVector& source) : NMatrix(source) { class_name = "NVector"; }
+NVector::NVector(const NVector& source) : NMatrix(source) {
+    class_name = "NVector";
+}
 
 NVector::~NVector() = default;
 

@@ -16,7 +16,7 @@ namespace Norvalin {
 /// dropped. A vector that holds no elements (rows * columns <= 0) has length 0 and its
 /// buffer is never touched.
 class NORVALIN_EXPORT NVector : public NMatrix {
-public:
+  public:
     /// A 0 x 0 vector without a buffer, class name "NVector".
     NVector();
 
@@ -62,7 +62,7 @@ public:
     /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product).
     static double Dot_Product(const NVector& first, const NVector& second);
 
-private:
+  private:
     int length() const;
     double read(int i) const;
     void write(int i, double value);

@@ -11,7 +11,7 @@ namespace norvalin_test {
 /// Redirects std::cout and std::cerr into string buffers for its lifetime and restores
 /// both streams (buffers and format flags) afterwards.
 class Capture {
-public:
+  public:
     Capture()
         : old_out_(std::cout.rdbuf(out_.rdbuf())),
           old_err_(std::cerr.rdbuf(err_.rdbuf())),
@@ -27,7 +27,7 @@ public:
     std::string out() const { return out_.str(); }
     std::string err() const { return err_.str(); }
 
-private:
+  private:
     std::ostringstream out_;
     std::ostringstream err_;
     std::streambuf* old_out_;

@@ -2,8 +2,8 @@
 // results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
 #include <gtest/gtest.h>
 
-#include <detail/kernels.h>
 #include <NMatrix.h>
+#include <detail/kernels.h>
 
 #include <cmath>
 #include <cstdint>
