@@ -1,14 +1,15 @@
-# Runs an example and requires exit status 0, standard output equal to <EXPECTED>.out and
-# standard error equal to <EXPECTED>.err (empty when that file does not exist).
+# Runs PROGRAM and requires exit status 0, standard output equal to the file EXPECTED_OUT
+# and standard error equal to the file EXPECTED_ERR (empty when it is not given or does
+# not exist). Used by the tests of the demonstration program and of the examples.
 
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
-file(READ "${EXPECTED}.out" expected_out)
+file(READ "${EXPECTED_OUT}" expected_out)
 set(expected_err "")
-if(EXISTS "${EXPECTED}.err")
-  file(READ "${EXPECTED}.err" expected_err)
+if(EXPECTED_ERR AND EXISTS "${EXPECTED_ERR}")
+  file(READ "${EXPECTED_ERR}" expected_err)
 endif()
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "${PROGRAM} exited with ${status}")
