@@ -1,7 +1,9 @@
 // Demonstration: a product plus a sum assigned to a matrix, printed, scaled by 2 and
-// printed again.
+// printed again. Exits with 1 when standard output could not be written, else 0.
 #include <NMatrix.h>
 #include <NVector.h>
+
+#include <iostream>
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
@@ -30,5 +32,7 @@ int main() {
     matrix3.Print();
 
     delete vec1;
-    return 0;
+    // Output lost to a closed or full standard output is a failure, not a success.
+    std::cout.flush();
+    return std::cout.good() ? 0 : 1;
 }

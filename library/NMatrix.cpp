@@ -163,12 +163,16 @@ int NMatrix::Reshape(int new_rows, int new_columns) {
 }
 
 NMatrix NMatrix::operator=(const NMatrix& source) {
+    // The returned copy's buffer is allocated first, so that a failed allocation leaves
+    // this matrix as it was; it receives the elements once they are final.
+    NMatrix result(*this);
     if (same_shape(*this, source)) {
         Copy(source);
+        std::copy_n(data, stored_count(*this), result.data);
     } else {
         IO::NError_Output::Puts(class_name + "::operator=", kSizesInconsistent);
     }
-    return NMatrix(*this);
+    return result;
 }
 
 int NMatrix::Add(const NMatrix& a, const NMatrix& b) {
@@ -244,7 +248,9 @@ void NMatrix::Print(int per_line, bool scientific) {
     std::cout << "== Norvalin Info : " << class_name << "::Print()" << std::endl;
     std::cout << " * " << description << std::endl;
     std::cout << std::endl;
-    if (scientific) {
+    // Only the first scientific print changes the stream's flags; later ones only read
+    // them, so they may run alongside other output.
+    if (scientific && (std::cout.flags() & std::ios_base::scientific) == 0) {
         std::cout.setf(std::ios_base::scientific);
     }
     // 0 has no meaning as a count and acts as -1: no breaks.

@@ -97,7 +97,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// Copies the source's elements into this matrix when the shapes agree; otherwise
     /// writes a report and leaves this matrix unchanged. Either way returns a new copy of
-    /// this matrix (by value, with its own buffer), not a reference.
+    /// this matrix (by value, with its own buffer), not a reference. The returned copy is
+    /// allocated before anything changes: if that allocation throws, this matrix is as it
+    /// was and no report is written.
     NMatrix operator=(const NMatrix& source);
 
     /// this = a + b, element-wise. Any of a and b may be this matrix. 0, or 1 (report,
@@ -124,8 +126,11 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// Prints a banner, the description and the elements row by row to standard output.
     /// `per_line` other than -1 (and 0) ends the line after every per_line-th value of a
-    /// row except its last. `scientific` sets std::ios_base::scientific on std::cout,
-    /// which stays set for the rest of the process.
+    /// row except its last. `scientific` sets std::ios_base::scientific on std::cout when
+    /// it is not set yet, and it stays set for the rest of the process. That first
+    /// scientific print writes the stream's flags, so it must not run concurrently with
+    /// any other output to std::cout; once the flag is set, prints from several threads
+    /// only read it (their lines may interleave).
     void Print(int per_line, bool scientific);
     void Print() { Print(-1, false); }
 

@@ -222,12 +222,17 @@ Ref model_copy_construct(const Ref& source, const char* class_name) {
 }
 
 Ref model_assign(Ref& to, const Ref& from, std::string& err) {
+    // The returned copy comes first: when it cannot be allocated, nothing has changed.
+    Ref result = model_copy_construct(to, "NMatrix");
     if (same_shape(to, from)) {
         model_copy(to, from);
+        for (long long i = 0; i < result.count(); ++i) {
+            result.set(i, to.get(i));
+        }
     } else {
         err += report(to.class_name + "::operator=", kSizes);
     }
-    return model_copy_construct(to, "NMatrix");
+    return result;
 }
 
 int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, bool add,

@@ -1,5 +1,6 @@
 #include "kernels.h"
 
+#include <atomic>
 #include <cstddef>
 
 // The AVX2 variants need GCC or clang on x86; elsewhere they forward to the generic ones
@@ -102,14 +103,24 @@ bool avx2_available() {
 #endif
 }
 
+namespace {
+std::atomic<bool> generic_for_testing{false};
+}  // namespace
+
+void use_generic_for_testing(bool on) {
+    generic_for_testing.store(on, std::memory_order_relaxed);
+}
+
 void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
     static const MultiplyFn chosen = avx2_available() ? multiply_avx2 : multiply_generic;
-    chosen(out, a, b, m, n, p);
+    const bool generic = generic_for_testing.load(std::memory_order_relaxed);
+    (generic ? multiply_generic : chosen)(out, a, b, m, n, p);
 }
 
 void scale(double* v, long long count, double x) {
     static const ScaleFn chosen = avx2_available() ? scale_avx2 : scale_generic;
-    chosen(v, count, x);
+    const bool generic = generic_for_testing.load(std::memory_order_relaxed);
+    (generic ? scale_generic : chosen)(v, count, x);
 }
 
 // No restrict: out may be a or b, and the compiler keeps the forward element order.

@@ -33,7 +33,13 @@ NORVALIN_EXPORT void scale_avx2(double* v, long long count, double x);
 /// True when this build has the AVX2 variants and the processor and OS can run them.
 NORVALIN_EXPORT bool avx2_available();
 
-/// The variants chosen once for this processor; what NMatrix uses.
+/// While `on`, multiply and scale run the generic variants whatever the processor, so
+/// that tests and the fuzzer reach them on an AVX2 machine. Off by default; not for use
+/// outside tests (it is a process-wide switch).
+NORVALIN_EXPORT void use_generic_for_testing(bool on);
+
+/// The variants chosen once for this processor (or the generic ones while
+/// use_generic_for_testing is on); what NMatrix uses.
 NORVALIN_EXPORT void multiply(double* out, const double* a, const double* b, int m, int n, int p);
 NORVALIN_EXPORT void scale(double* v, long long count, double x);
 
