@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Race check of the parallel copy: clang++ -fopenmp -fsanitize=thread (preset tsan) with
-# libomp, which loads its race-analysis tool (libarcher, from libomp-14-dev) by itself and so
-# tells ThreadSanitizer about OpenMP's synchronisation. Runs the grid of element counts x
-# thread counts, then a canary with a deliberate race that must be reported.
+# Race check of the parallel copy and of concurrent prints: clang++ -fopenmp
+# -fsanitize=thread (preset tsan) with libomp, which loads its race-analysis tool
+# (libarcher, from libomp-14-dev) by itself and so tells ThreadSanitizer about OpenMP's
+# synchronisation. The remaining false reports from inside the uninstrumented libomp are
+# silenced by tests/race/tsan.supp, which keeps the library's own memmove and memcpy
+# checked. Runs the grid of element counts x thread counts and the concurrent prints (both
+# must be clean), then a canary that races through NMatrix::Copy and must be reported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
@@ -13,23 +16,31 @@ cmake --build --preset tsan
 program=build/tsan/tests/race/norvalin_race_check
 log=build/tsan/race
 mkdir -p "$log"
-export TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=0 exitcode=66"
+export TSAN_OPTIONS="suppressions=$PWD/tests/race/tsan.supp halt_on_error=0 exitcode=66"
 export ARCHER_OPTIONS="verbose=1"  # the tool announces itself once loaded
+
+reports_in() { grep -c '^WARNING: ThreadSanitizer' "$1" || true; }
 
 status=0
 "$program" grid >"$log/grid.out" 2>"$log/grid.err" || status=$?
 grep -v "^Archer detected" "$log/grid.out" || true
 configurations=$(sed -n 's/^race check: \([0-9]*\) configurations.*/\1/p' "$log/grid.out")
-reports=$(grep -c '^WARNING: ThreadSanitizer' "$log/grid.err" || true)
+reports=$(reports_in "$log/grid.err")
 tool=$(cat "$log/grid.out" "$log/grid.err" | grep -c 'Archer detected OpenMP application with TSan' || true)
+
+print_status=0
+"$program" print >"$log/print.out" 2>"$log/print.err" || print_status=$?
+print_reports=$(reports_in "$log/print.err")
 
 canary_status=0
 "$program" canary >"$log/canary.out" 2>"$log/canary.err" || canary_status=$?
 canary_reports=$(grep -c '^WARNING: ThreadSanitizer: data race' "$log/canary.err" || true)
+canary_in_copy=$(grep -c 'Norvalin::NMatrix::Copy' "$log/canary.err" || true)
 
-canary="canary detected"
-[[ $canary_reports -ge 1 && $canary_status -eq 66 ]] || canary="canary NOT detected"
-line="tsan: ${configurations:-0} configurations, ${reports} reports, ${canary}"
+canary="canary race in NMatrix::Copy detected (${canary_reports} reports)"
+[[ $canary_reports -ge 1 && $canary_in_copy -ge 1 && $canary_status -eq 66 ]] ||
+  canary="canary NOT detected"
+line="tsan: ${configurations:-0} configurations, ${reports} reports; concurrent prints ${print_reports} reports; ${canary}"
 echo "$line"
 echo "$line" >>build/ci-figures.txt
 
@@ -39,13 +50,18 @@ if [[ $status -ne 0 || $reports -ne 0 || -z "$configurations" ]]; then
   echo "tsan: the grid failed (exit status $status)" >&2
   failed=1
 fi
+if [[ $print_status -ne 0 || $print_reports -ne 0 ]]; then
+  cat "$log/print.err" >&2
+  echo "tsan: concurrent prints failed (exit status $print_status)" >&2
+  failed=1
+fi
 if [[ $tool -eq 0 ]]; then
   echo "tsan: libomp did not load its race-analysis tool (libarcher); reports would be false" >&2
   failed=1
 fi
-if [[ $canary_reports -lt 1 || $canary_status -ne 66 ]]; then
+if [[ $canary_reports -lt 1 || $canary_in_copy -lt 1 || $canary_status -ne 66 ]]; then
   cat "$log/canary.err" >&2
-  echo "tsan: the deliberate race was not reported: race detection is not working" >&2
+  echo "tsan: the race through NMatrix::Copy was not reported: race detection is not working" >&2
   failed=1
 fi
 exit "$failed"

@@ -1,16 +1,22 @@
-// Race check of NMatrix::Copy's thread team, run under ThreadSanitizer (preset tsan).
+// Race check of NMatrix::Copy's thread team and of concurrent prints, run under
+// ThreadSanitizer (preset tsan).
 //
 //   norvalin_race_check grid    copies every configuration of the grid below and checks
 //                               each element; prints the number of configurations
-//   norvalin_race_check canary  a deliberate data race that ThreadSanitizer must report,
-//                               so a build or a runtime without race detection cannot pass
-//                               the grid silently
+//   norvalin_race_check print   several threads print their own matrices in scientific
+//                               notation once the flag is set: must be free of races
+//   norvalin_race_check canary  two threads of a team copy, through NMatrix::Copy, into
+//                               matrices that wrap overlapping parts of one array: a data
+//                               race inside the library's copy that ThreadSanitizer must
+//                               report, so a build or runtime options that hide races in
+//                               Copy cannot pass the grid silently
 #include <NMatrix.h>
 
 #include <omp.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -79,13 +85,45 @@ int grid() {
     return failures == 0 ? 0 : 1;
 }
 
-/// Every thread of a team increments one shared counter without synchronisation.
+/// Two threads copy 150 elements each (the serial path of Copy) into wrapped matrices
+/// that share the elements 100..149 of one array, with no synchronisation between them.
 int canary() {
-    int shared = 0;
-#pragma omp parallel num_threads(4)
-    { shared = shared + 1; }
-    std::printf("canary: counter %d\n", shared);
+    constexpr int kLength = 150;
+    constexpr int kShift = 100;
+    std::vector<double> array(kLength + kShift, 0.0);
+    NMatrix source(1, kLength, nullptr);
+    source.Fill(1.0);
+    NMatrix left(1, kLength, array.data());
+    NMatrix right(1, kLength, array.data() + kShift);
+    omp_set_max_active_levels(1);  // Copy's own region runs on the copying thread alone
+#pragma omp parallel num_threads(2)
+    {
+        NMatrix& target = omp_get_thread_num() == 0 ? left : right;
+        target.Copy(source);
+    }
+    std::printf("canary: element %d is %g\n", kShift, array[kShift]);
     return 0;
+}
+
+/// One thread sets the scientific flag with a first print; then a team of threads each
+/// prints a matrix of its own, many times over.
+int print() {
+    NMatrix first(1, 1, nullptr);
+    first.Fill(0.25);
+    first.Print(-1, true);
+    int failures = 0;
+#pragma omp parallel num_threads(4) reduction(+ : failures)
+    {
+        NMatrix mine(2, 3, nullptr);
+        mine.Fill(omp_get_thread_num() + 0.5);
+        for (int i = 0; i < 20; ++i) {
+            mine.Print(2, true);
+            mine.Print(-1, false);
+        }
+        failures += (std::cout.flags() & std::ios_base::scientific) == 0 ? 1 : 0;
+    }
+    std::fprintf(stderr, "print check: %d threads lost the scientific flag\n", failures);
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -97,6 +135,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "canary") == 0) {
         return canary();
     }
-    std::fprintf(stderr, "usage: %s grid|canary\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "print") == 0) {
+        return print();
+    }
+    std::fprintf(stderr, "usage: %s grid|print|canary\n", argv[0]);
     return 2;
 }
