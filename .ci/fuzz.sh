@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
-# a CTest test, then fuzzes for a bounded time (NORVALIN_FUZZ_SECONDS, default 60) from a
-# copy of the corpus. Fails on any crash, sanitizer report or failed check.
+# a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
+# workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
+# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 600) bounds the time; a run that
+# stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
 
-seconds="${NORVALIN_FUZZ_SECONDS:-60}"
+workers="${NORVALIN_FUZZ_WORKERS:-4}"
+target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
+max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-600}"
 cmake --workflow --preset fuzz
 
-work=build/fuzz/session
+work=$PWD/build/fuzz/session
 rm -rf "$work"
-mkdir -p "$work/corpus" "$work/artifacts"
+mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
 cp fuzz/corpus/* "$work/corpus/"
+fuzzer=$PWD/build/fuzz/fuzz/norvalin_fuzz
 status=0
-OMP_NUM_THREADS=2 build/fuzz/fuzz/norvalin_fuzz -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
-  >"$work/log" 2>&1 || status=$?
+start=$SECONDS
+# Each worker runs its share of the executions; each logs to fuzz-<n>.log in logs/.
+(cd "$work/logs" && OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive "$fuzzer" -jobs="$workers" -workers="$workers" \
+  -runs=$(((target + workers - 1) / workers)) -max_total_time="$max_seconds" -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+  "$work/corpus" >"$work/log" 2>&1) || status=$?
+seconds=$((SECONDS - start))
 
-executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+executions=$(cat "$work"/logs/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+  awk '{ n += $1 } END { print n + 0 }')
+coverage=$(cat "$work"/logs/fuzz-*.log | sed -n 's/.*DONE *cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' |
+  sort -n | tail -n 1)
 crashes=$(find "$work/artifacts" -type f | wc -l)
 seeds=$(find fuzz/corpus -type f | wc -l)
-line="fuzz: ${executions:-0} executions in ${seconds} s, ${crashes} crashes (corpus of ${seeds} seeds replayed by CTest)"
+units=$(find "$work/corpus" -type f | wc -l)
+line="fuzz: ${executions} executions by ${workers} workers in ${seconds} s, coverage ${coverage%% *} edges / ${coverage##* } features, corpus ${seeds} seeds -> ${units} units (seeds replayed by CTest), ${crashes} crashes"
 echo "$line"
 echo "$line" >>build/ci-figures.txt
-if [[ $status -ne 0 || $crashes -ne 0 || -z "$executions" ]]; then
-  tail -n 60 "$work/log"
-  echo "fuzz: failed (exit status $status); inputs kept in $work/artifacts" >&2
+if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $target ]]; then
+  for f in "$work"/logs/fuzz-*.log; do
+    grep -B2 -A30 -E 'check failed|ERROR:|SUMMARY:' "$f" | head -n 60 || true
+  done
+  echo "fuzz: failed (exit status $status, ${executions} of ${target} executions); inputs kept in $work/artifacts" >&2
   exit 1
 fi

@@ -1,18 +1,28 @@
 // libFuzzer harness: decodes arbitrary bytes into a sequence of operations on up to six
 // matrices and vectors (shapes, indices, ranges, orientation codes and values taken raw,
 // including negative, zero, huge and overflowing ones) and checks after each operation:
-// every status is 0 or 1; a refusal leaves its receiver exactly as it was and writes exactly
-// one three-line report; an accepted operation writes none; an element count outside the
-// int range throws std::bad_array_new_length. Crashes and memory faults are left to the
-// sanitizers.
+// every status is 0 or 1 and is the one a plain reference expects; a refusal leaves its
+// receiver exactly as it was and writes exactly one three-line report; an accepted
+// operation writes none; an element count outside the int range throws
+// std::bad_array_new_length; and every result (elements, values, printed text) equals,
+// bit for bit, what a plain loop computes from copies of the operands taken before the
+// operation. Crashes and memory faults are left to the sanitizers.
+//
+// Caller's arrays are heap blocks of exactly the length a matrix wraps (or a part of such a
+// block, so that objects share storage), so a read or write just past a wrapped matrix is a
+// heap overflow for AddressSanitizer. The kernels run as dispatched for this processor or,
+// when an input asks for it, as the generic variants.
 //
 // What stays out of the fuzzer's hands, because the caller is responsible for it: element
 // indices of the unchecked accessors (kept in range here), wrapped arrays large enough for
-// their shape, and whole-buffer copies between buffers that partly overlap. Requests for
-// buffers above kMaxElements are skipped: they would only measure memory exhaustion.
+// their shape, and whole-buffer copies between buffers that partly overlap (element-wise
+// sums into partly overlapping storage run, but their values are not checked). Requests
+// for buffers above kMaxElements are skipped: they would only measure memory exhaustion.
+#include <NError_Output.h>
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
+#include <detail/kernels.h>
 
 #include <climits>
 #include <cmath>
@@ -34,10 +44,17 @@ namespace {
 using Norvalin::NMatrix;
 using Norvalin::NVector;
 
+// The reference loops and element checks are kept out of the coverage feedback: their
+// branches say nothing about the library, and tracing every comparison of every element
+// would cost most of the time of a run.
+#define NORVALIN_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 constexpr int kSlots = 6;
-constexpr std::size_t kArrayLength = 1024;
-constexpr long long kMaxElements = 1 << 16;
+constexpr std::size_t kMaxArrays = 8;
+constexpr long long kMaxElements = 1 << 12;
+constexpr long long kMaxWrapped = 1 << 12;  // elements of one caller's array
 constexpr long long kMaxProductWork = 1 << 20;
+constexpr long long kMaxPrinted = 1 << 12;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "norvalin_fuzz: check failed: %s\n", what);
@@ -48,6 +65,11 @@ void check(bool ok, const char* what) {
     if (!ok) {
         fail(what);
     }
+}
+
+/// Equal bits, or both NaN (whose payload the reference need not reproduce).
+NORVALIN_FUZZ_NO_COVERAGE bool same_value(double x, double y) {
+    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
 }
 
 /// Reads the input front to back; an exhausted input reads as zeros.
@@ -108,7 +130,7 @@ class Reader {
     std::size_t pos_ = 0;
 };
 
-/// Discards everything; standard output of the prints goes here.
+/// Discards everything; standard output outside the checked prints goes here.
 class NullBuffer : public std::streambuf {
   protected:
     int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
@@ -127,25 +149,137 @@ long long stored_of(const NMatrix& m) {
     return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
 }
 
-/// Everything an operation may change in one object.
+/// Everything an operation may change in one object, and its elements as plain values.
 struct Snapshot {
     explicit Snapshot(const NMatrix& m)
-        : rows(m.rows), columns(m.columns), data(m.data), owns(m.owns_data) {
+        : rows(m.rows),
+          columns(m.columns),
+          data(m.data),
+          owns(m.owns_data),
+          class_name(m.class_name),
+          object_name(m.object_name) {
         if (m.data != nullptr) {
             elements.assign(m.data, m.data + stored_of(m));
         }
     }
     bool same_as(const NMatrix& m) const {
         return rows == m.rows && columns == m.columns && data == m.data && owns == m.owns_data &&
+               class_name == m.class_name && object_name == m.object_name &&
                (elements.empty() ||
                 std::memcmp(elements.data(), m.data, elements.size() * sizeof(double)) == 0);
     }
+
+    // The vector view: length, and element i (the first column of a general shape).
+    bool general() const { return rows != 1 && columns != 1; }
+    int length() const {
+        if (data == nullptr || static_cast<long long>(rows) * columns <= 0) {
+            return 0;
+        }
+        const int n = rows == 1 ? columns : rows;
+        return n > 0 ? n : 0;
+    }
+    /// True when the element loops visit the elements (both dimensions positive).
+    bool visited() const { return rows > 0 && columns > 0; }
+    double read(int i) const {
+        return elements[general() ? static_cast<std::size_t>(i) * columns
+                                  : static_cast<std::size_t>(i)];
+    }
+
     int rows;
     int columns;
     const double* data;
     bool owns;
+    std::string class_name;
+    std::string object_name;
     std::vector<double> elements;
 };
+
+/// Every stored element of m equals `expected`, of which there are as many.
+NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,
+                                              const char* what) {
+    check(static_cast<std::size_t>(stored_of(m)) == expected.size(), what);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        check(same_value(m.data[i], expected[i]), what);
+    }
+}
+
+/// The product a (rows x inner) times b (inner x columns): every element summed from 0.0
+/// in increasing k, one rounding per product and per addition.
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_product(const Snapshot& a,
+                                                                const Snapshot& b, int rows,
+                                                                int inner, int columns) {
+    std::vector<double> out(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < inner; ++k) {
+                const double x = a.elements[static_cast<std::size_t>(i) * inner + k];
+                const double y = b.elements[static_cast<std::size_t>(k) * columns + j];
+                const double p = x * y;
+                sum = sum + p;
+            }
+            out[static_cast<std::size_t>(i) * columns + j] = sum;
+        }
+    }
+    return out;
+}
+
+/// a[i] + b[i] (or a[i] - b[i]) for the first `count` elements.
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_elementwise(const Snapshot& a,
+                                                                    const Snapshot& b,
+                                                                    long long count, bool add) {
+    std::vector<double> out(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = add ? a.elements[i] + b.elements[i] : a.elements[i] - b.elements[i];
+    }
+    return out;
+}
+
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_scaled(const std::vector<double>& v,
+                                                               double x) {
+    std::vector<double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        out[i] = v[i] * x;
+    }
+    return out;
+}
+
+std::string reference_description(const Snapshot& m) {
+    return "Class Name: " + m.class_name + "\nObject Name: " + m.object_name + "\nMatrix Size: (" +
+           std::to_string(m.rows) + "," + std::to_string(m.columns) + ")\n";
+}
+
+std::string reference_report(const std::string& location, const std::string& message) {
+    return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
+}
+
+/// What Print writes, formatted with the flags that std::cout has after the print.
+NORVALIN_FUZZ_NO_COVERAGE std::string reference_print(const Snapshot& m, int per_line,
+                                                      std::ios_base::fmtflags flags,
+                                                      std::streamsize precision) {
+    std::ostringstream o;
+    o.flags(flags);
+    o.precision(precision);
+    o << "== Norvalin Info : " << m.class_name << "::Print()\n";
+    o << " * " << reference_description(m) << "\n\n";
+    const bool breaks = per_line != -1 && per_line != 0;
+    for (int i = 0; i < m.rows; ++i) {
+        o << "| ";
+        if (m.columns > 0) {
+            const std::size_t row = static_cast<std::size_t>(i) * m.columns;
+            for (int k = 1; k < m.columns; ++k) {
+                o << m.elements[row + k - 1] << " ";
+                if (breaks && k % per_line == 0) {
+                    o << "\n";
+                }
+            }
+            o << m.elements[row + m.columns - 1];
+        }
+        o << " |\n";
+    }
+    o << "\n";
+    return o.str();
+}
 
 /// The number of well-formed reports in `err`, or -1 when it holds anything else.
 int reports_in(const std::string& err) {
@@ -181,15 +315,21 @@ bool partly_overlap(const NMatrix& x, const NMatrix& y) {
 }
 
 struct World {
-    std::vector<double> arrays[2] = {std::vector<double>(kArrayLength, 1.0),
-                                     std::vector<double>(kArrayLength, -2.0)};
+    // Declared before the slots, so the objects go first and never outlive their arrays.
+    std::vector<std::unique_ptr<double[]>> arrays;
+    std::vector<long long> lengths;
     std::unique_ptr<NMatrix> slots[kSlots];
     bool vector[kSlots] = {};
 };
 
 class Session {
   public:
-    Session(const std::uint8_t* data, std::size_t size) : in_(data, size) {}
+    Session(const std::uint8_t* data, std::size_t size) : in_(data, size) {
+        Norvalin::kernels::use_generic_for_testing(false);
+    }
+    ~Session() { Norvalin::kernels::use_generic_for_testing(false); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void run() {
         for (int step = 0; step < 64 && !in_.done(); ++step) {
@@ -209,31 +349,51 @@ class Session {
         w_.vector[s] = is_vector;
     }
 
-    /// A pointer into one of the caller's arrays with room for `count` elements, or null
-    /// when the arrays are too small for it.
+    /// A caller's array for `count` elements: part of an array made before (so objects
+    /// share storage), or a new heap block of exactly max(count, 0) elements. Null when
+    /// neither is possible.
     double* wrap(long long count) {
-        const int which = in_.byte() & 1;
-        const long long room = static_cast<long long>(kArrayLength) - (count > 0 ? count : 0);
-        if (room < 0) {
+        const long long need = count > 0 ? count : 0;
+        if ((in_.byte() & 1) != 0 && !w_.arrays.empty()) {
+            const std::size_t k = in_.byte() % w_.arrays.size();
+            const long long room = w_.lengths[k] - need;
+            if (room >= 0) {
+                const long long low = in_.byte();
+                const long long offset = (low | (in_.byte() << 8)) % (room + 1);
+                return w_.arrays[k].get() + offset;
+            }
+        }
+        if (need > kMaxWrapped || w_.arrays.size() >= kMaxArrays) {
             return nullptr;
         }
-        const long long offset = in_.byte() % (room + 1);
-        return w_.arrays[which].data() + offset;
+        std::unique_ptr<double[]> array(new double[static_cast<std::size_t>(need)]);
+        const double first = in_.real();
+        for (long long i = 0; i < need; ++i) {
+            array[static_cast<std::size_t>(i)] = (i % 2 == 0 ? first : -first) + 0.25 * i;
+        }
+        w_.arrays.push_back(std::move(array));
+        w_.lengths.push_back(need);
+        return w_.arrays.back().get();
     }
 
     /// Runs `op` with standard error captured and returns what it wrote.
     template <typename Op>
-    std::string captured(Op op) {
-        std::ostringstream err;
-        std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    static std::string captured(Op op) {
+        return captured_stream(std::cerr, op);
+    }
+
+    template <typename Op>
+    static std::string captured_stream(std::ostream& stream, Op op) {
+        std::ostringstream text;
+        std::streambuf* old = stream.rdbuf(text.rdbuf());
         try {
             op();
         } catch (...) {
-            std::cerr.rdbuf(old);
+            stream.rdbuf(old);
             throw;
         }
-        std::cerr.rdbuf(old);
-        return err.str();
+        stream.rdbuf(old);
+        return text.str();
     }
 
     static void status_ok(int status) { check(status == 0 || status == 1, "status is 0 or 1"); }
@@ -249,9 +409,13 @@ class Session {
     }
 
     void one() {
-        const int op = in_.byte() % 20;
+        const int op = in_.byte() % 22;
         if (op <= 3) {
             create(op);
+            return;
+        }
+        if (op == 20) {  // the kernel variants from here on: dispatched or generic
+            Norvalin::kernels::use_generic_for_testing((in_.byte() & 1) != 0);
             return;
         }
         const int t = slot();
@@ -260,35 +424,23 @@ class Session {
             return;
         }
         switch (op) {
-            case 4: {  // copy construction
-                const long long n = count_of(*m);
-                if (m->data != nullptr && n > kMaxElements) {
-                    return;
-                }
-                const int to = slot();
-                const bool as_vector = w_.vector[t] && (in_.byte() & 1);
-                try {
-                    NMatrix* copy = as_vector ? new NVector(*vector(t)) : new NMatrix(*m);
-                    check(m->data == nullptr || (n >= 0 && n <= INT_MAX), "copy of a bad count");
-                    check(copy->rows == m->rows && copy->columns == m->columns, "copy shape");
-                    check((copy->data == nullptr) == (m->data == nullptr), "copy buffer state");
-                    check(copy->object_name.empty(), "copy has no object name");
-                    put(to, copy, as_vector);
-                } catch (const std::bad_array_new_length&) {
-                    check(m->data != nullptr && (n < 0 || n > INT_MAX), "copy threw needlessly");
-                }
+            case 4:
+                copy_construct(t, *m);
                 return;
-            }
             case 5:
                 w_.slots[t].reset();
                 return;
             case 6: {
                 const double x = in_.real();
+                const Snapshot before(*m);
                 int status = 0;
                 const std::string err = captured([&] { status = m->Fill(x); });
-                status_ok(status);
                 check(err.empty(), "Fill reports nothing");
                 check(status == (m->data == nullptr ? 1 : 0), "Fill status");
+                check_elements(*m,
+                               before.visited() ? std::vector<double>(before.elements.size(), x)
+                                                : before.elements,
+                               "Fill values");
                 return;
             }
             case 7: {
@@ -296,14 +448,18 @@ class Session {
                 const Snapshot before(*m);
                 int status = 0;
                 const std::string err = captured([&] { status = m->Reshape(p, q); });
-                status_ok(status);
+                check(status == (static_cast<long long>(p) * q ==
+                                         static_cast<long long>(before.rows) * before.columns
+                                     ? 0
+                                     : 1),
+                      "Reshape refuses exactly a change of the element count");
                 refusal(status == 1, err, before, *m);
                 check(status == 1 || (m->rows == p && m->columns == q && m->data == before.data),
                       "Reshape takes the new shape and keeps the buffer");
                 return;
             }
             case 8:
-                copy_or_assign(*m);
+                copy_or_assign(t, *m);
                 return;
             case 9:
                 in_place(*m);
@@ -313,29 +469,27 @@ class Session {
                 return;
             case 11:
                 if (m->rows <= kMaxElements && m->columns <= kMaxElements) {  // as for x * m
-                    m->Scalar_Product(in_.real());
+                    const double x = in_.real();
+                    const Snapshot before(*m);
+                    m->Scalar_Product(x);
+                    check_elements(
+                        *m,
+                        before.visited() ? reference_scaled(before.elements, x) : before.elements,
+                        "Scalar_Product");
                 }
                 return;
             case 12:
                 element(*m);
                 return;
-            case 13: {
-                const std::string err =
-                    captured([&] { m->Object_Name(std::string(in_.byte() % 4, 'n')); });
-                check(err.empty() && m->ToString().find("Matrix Size: (") != std::string::npos,
-                      "naming and describing");
+            case 13:
+                names(*m);
                 return;
-            }
-            case 14: {
-                const int per_line = in_.integer();
-                const bool scientific = in_.byte() & 1;
-                if (count_of(*m) > (1 << 14) || static_cast<long long>(m->rows) > (1 << 14)) {
-                    return;
-                }
-                const std::string err = captured([&] { m->Print(per_line, scientific); });
-                check(err.empty(), "Print reports nothing");
+            case 14:
+                print(*m);
                 return;
-            }
+            case 21:
+                initialize(*m);
+                return;
             default:
                 vectors(t);
                 return;
@@ -360,7 +514,8 @@ class Session {
                 bad_count = array == nullptr && (n < 0 || n > INT_MAX);
                 NMatrix* m = new NMatrix(r, c, array);
                 check(!bad_count, "owned buffer of a bad count");
-                check(m->rows == r && m->columns == c && m->owns_data == (array == nullptr),
+                check(m->rows == r && m->columns == c && m->owns_data == (array == nullptr) &&
+                          (array == nullptr || m->data == array) && m->class_name == "NMatrix",
                       "constructed shape and ownership");
                 put(t, m, false);
             } else if (op == 2) {  // vector
@@ -376,55 +531,125 @@ class Session {
                 bad_count = array == nullptr && n < 0;
                 NVector* v = nullptr;
                 const std::string err = captured([&] { v = new NVector(n, code, array); });
+                std::unique_ptr<NVector> owner(v);
                 check(!bad_count, "owned vector of a negative length");
-                check(reports_in(err) == (code == 0 || code == 1 ? 0 : 1), "vector code report");
+                check(err == (code == 0 || code == 1
+                                  ? std::string()
+                                  : reference_report("NVector::NVector",
+                                                     "Specified vector type is invalid.")),
+                      "vector code report");
                 check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
                       "vector shape");
-                put(t, v, true);
+                check(v->owns_data == (array == nullptr) &&
+                          (array == nullptr || v->data == array) && v->class_name == "NVector",
+                      "vector ownership");
+                put(t, owner.release(), true);
             } else {
                 const bool as_vector = in_.byte() & 1;
-                put(t, as_vector ? new NVector() : new NMatrix(), as_vector);
+                NMatrix* m = as_vector ? new NVector() : new NMatrix();
+                check(m->data == nullptr && m->rows == 0 && m->columns == 0 &&
+                          m->class_name == (as_vector ? "NVector" : "NMatrix"),
+                      "default construction");
+                put(t, m, as_vector);
             }
         } catch (const std::bad_array_new_length&) {
             check(bad_count, "construction threw needlessly");
         }
     }
 
-    void copy_or_assign(NMatrix& m) {
-        NMatrix* source = object(slot());
+    void copy_construct(int t, NMatrix& m) {
+        const long long n = count_of(m);
+        if (m.data != nullptr && n > kMaxElements) {
+            return;
+        }
+        const int to = slot();
+        const bool as_vector = w_.vector[t] && (in_.byte() & 1);
+        try {
+            NMatrix* copy = as_vector ? new NVector(*vector(t)) : new NMatrix(m);
+            check(m.data == nullptr || (n >= 0 && n <= INT_MAX), "copy of a bad count");
+            check(copy->rows == m.rows && copy->columns == m.columns, "copy shape");
+            check((copy->data == nullptr) == (m.data == nullptr) &&
+                      (copy->data == nullptr || (copy->owns_data && copy->data != m.data)),
+                  "copy has a buffer of its own");
+            check(copy->object_name.empty() &&
+                      copy->class_name == (as_vector ? "NVector" : "NMatrix"),
+                  "copy names");
+            check(stored_of(m) == 0 ||
+                      std::memcmp(copy->data, m.data,
+                                  static_cast<std::size_t>(stored_of(m)) * sizeof(double)) == 0,
+                  "copy copies every element");
+            put(to, copy, as_vector);
+        } catch (const std::bad_array_new_length&) {
+            check(m.data != nullptr && (n < 0 || n > INT_MAX), "copy threw needlessly");
+        }
+    }
+
+    /// Copy (as NMatrix, or as NVector between vectors), operator= of NMatrix (its returned
+    /// copy kept in a slot) or of NVector.
+    void copy_or_assign(int t, NMatrix& m) {
+        const int s = slot();
+        NMatrix* source = object(s);
         if (source == nullptr || partly_overlap(m, *source) || stored_of(*source) > kMaxElements) {
             return;
         }
-        const bool assign = in_.byte() & 1;
-        const int to = slot();  // where the copy that assignment returns goes
+        const int mode = in_.byte() % 4;  // 0 Copy, 1 operator=, 2 vector Copy, 3 vector =
+        const bool vectors = w_.vector[t] && w_.vector[s];
+        const bool assign = mode == 1 || (mode == 3 && vectors);
+        const int to = slot();  // where the copy that NMatrix::operator= returns goes
         const Snapshot before(m);
+        const Snapshot from(*source);
         const bool same = m.rows == source->rows && m.columns == source->columns;
         std::unique_ptr<NMatrix> result;
         try {
-            if (assign) {
+            if (mode == 3 && vectors) {
+                NVector& v = *vector(t);
+                const std::string err =
+                    captured([&] { check(&(v = *vector(s)) == &v, "NVector ="); });
+                refusal(!same, err, before, m);
+                check(same ||
+                          err == reference_report(before.class_name + "::operator=",
+                                                  "The sizes of two matrixes are not consistent."),
+                      "NVector assignment report");
+            } else if (assign) {
                 const std::string err = captured([&] { result.reset(new NMatrix(m = *source)); });
                 refusal(!same, err, before, m);
-                check(result->rows == m.rows && result->columns == m.columns,
+                check(same ||
+                          err == reference_report(before.class_name + "::operator=",
+                                                  "The sizes of two matrixes are not consistent."),
+                      "assignment report");
+                check(result->rows == m.rows && result->columns == m.columns &&
+                          result->class_name == "NMatrix" && result->object_name.empty() &&
+                          (m.data == nullptr ? result->data == nullptr : result->owns_data),
                       "assignment returns a copy of its receiver");
+                check(stored_of(m) == 0 ||
+                          std::memcmp(result->data, m.data,
+                                      static_cast<std::size_t>(stored_of(m)) * sizeof(double)) == 0,
+                      "assignment returns the receiver's elements");
+            } else if (mode == 2 && vectors) {
+                check(vector(t)->Copy(*vector(s)) == 0, "NVector::Copy returns 0");
             } else {
                 check(m.Copy(*source) == 0, "Copy returns 0");
             }
         } catch (const std::bad_array_new_length&) {
+            check(before.same_as(m), "an operation that throws leaves its receiver unchanged");
             if (assign) {
-                check(count_of(m) < 0, "assignment threw needlessly");  // its returned copy
+                check(count_of(m) < 0 && m.data != nullptr,
+                      "assignment threw needlessly");  // its returned copy
             } else {
                 const long long n = count_of(*source);
                 check(!same && (n < 0 || n > INT_MAX), "Copy threw needlessly");
-                check(before.same_as(m), "a Copy that throws leaves its receiver unchanged");
-                return;
             }
+            return;
         }
         if (same || !assign) {
             check(m.rows == source->rows && m.columns == source->columns, "Copy takes the shape");
-            const long long n = stored_of(*source);
-            check(n == 0 || std::memcmp(m.data, source->data,
-                                        static_cast<std::size_t>(n) * sizeof(double)) == 0,
-                  "Copy copies every element");
+            check(same || (m.owns_data && m.data != before.data),
+                  "a Copy of another shape owns a new buffer");
+            check(same || before.owns || before.data == nullptr || before.elements.empty() ||
+                      std::memcmp(before.data, before.elements.data(),
+                                  before.elements.size() * sizeof(double)) == 0,
+                  "a Copy of another shape leaves the wrapped array alone");
+            check_elements(m, from.elements, "Copy copies every element");
         }
         if (result) {
             put(to, result.release(), false);  // may replace m or the source: checks are done
@@ -441,15 +666,31 @@ class Session {
         if (which == 2 && m.rows > 0 && m.columns > 0 && work(m.rows, m.columns, a->columns)) {
             return;
         }
-        const Snapshot before(m);
+        const Snapshot before(m), sa(*a), sb(*b);
+        const bool refuse =
+            which == 2 ? m.rows != a->rows || m.columns != b->columns || a->columns != b->rows
+                       : b->rows != a->rows || m.rows != b->rows || b->columns != a->columns ||
+                             m.columns != b->columns;
         int status = 0;
         const std::string err = captured([&] {
             status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
         });
         status_ok(status);
-        refusal(status == 1, err, before, m);
+        check(status == (refuse ? 1 : 0), "in-place status");
+        refusal(refuse, err, before, m);
         check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
               "in-place operations keep shape and buffer");
+        if (refuse || m.rows <= 0 || m.columns <= 0) {
+            check(before.same_as(m), "an empty result changes nothing");
+            return;
+        }
+        if (which == 2) {
+            const int inner = a->columns > 0 ? a->columns : 0;
+            check_elements(m, reference_product(sa, sb, m.rows, inner, m.columns), "Multi values");
+        } else if (!partly_overlap(m, *a) && !partly_overlap(m, *b)) {
+            check_elements(m, reference_elementwise(sa, sb, stored_of(m), which == 0),
+                           "Add and Sub values");
+        }
     }
 
     void operators(NMatrix& l) {
@@ -457,41 +698,70 @@ class Session {
         if (r == nullptr) {
             return;
         }
-        const int which = in_.byte() % 4;
+        const int which = in_.byte() % 5;  // + - * x*r r*x
+        const bool scalar = which >= 3;
         const long long rows = which == 2 ? l.rows : r->rows;
         const long long n = rows * r->columns;
         if ((n > kMaxElements && n <= INT_MAX) ||
             (which == 2 && l.rows > 0 && r->columns > 0 && work(l.rows, r->columns, l.columns)) ||
-            (which == 3 && (r->rows > kMaxElements || r->columns > kMaxElements))) {
+            (scalar && (r->rows > kMaxElements || r->columns > kMaxElements))) {
             // Scalar_Product visits every row even when there is no column.
             return;
         }
         const int to = slot();
+        const Snapshot sl(l), sr(*r);
+        const double x = scalar ? in_.real() : 0.0;
         try {
             std::unique_ptr<NMatrix> result;
             const std::string err = captured([&] {
-                if (which == 0) {
-                    result.reset(new NMatrix(l + *r));
-                } else if (which == 1) {
-                    result.reset(new NMatrix(l - *r));
-                } else if (which == 2) {
-                    result.reset(new NMatrix(l * *r));
-                } else {
-                    result.reset(new NMatrix(in_.real() * *r));
+                switch (which) {
+                    case 0:
+                        result.reset(new NMatrix(l + *r));
+                        break;
+                    case 1:
+                        result.reset(new NMatrix(l - *r));
+                        break;
+                    case 2:
+                        result.reset(new NMatrix(l * *r));
+                        break;
+                    case 3:
+                        result.reset(new NMatrix(x * *r));
+                        break;
+                    default:
+                        result.reset(new NMatrix(*r * x));
+                        break;
                 }
             });
             check(n >= 0 && n <= INT_MAX, "result of a bad count");
-            const bool refused = which == 2   ? r->rows != l.columns
-                                 : which == 3 ? false
-                                              : r->rows != l.rows || r->columns != l.columns;
-            check(reports_in(err) == (refused ? 1 : 0), "one report per refused operator");
+            const bool refused = which == 2 ? r->rows != l.columns
+                                 : scalar   ? false
+                                            : r->rows != l.rows || r->columns != l.columns;
+            static const char* const kNames[] = {"::operator+", "::operator-", "::operator*"};
             check(
-                result->class_name == "NMatrix" && result->object_name.empty() && result->owns_data,
-                "operator results are plain owned matrices");
+                err == (refused ? reference_report(sl.class_name + kNames[which],
+                                                   "The sizes of two matrixes are not consistent.")
+                                : std::string()),
+                "one report per refused operator");
+            check(result->class_name == "NMatrix" && result->object_name.empty() &&
+                      result->owns_data && result->rows == rows && result->columns == r->columns,
+                  "operator results are plain owned matrices");
+            check(sl.same_as(l) && sr.same_as(*r), "operators leave their operands alone");
+            // A result with a dimension of 0 or less holds elements that nothing wrote,
+            // except that x * r copies r's first.
+            const std::size_t count = static_cast<std::size_t>(stored_of(*result));
+            const bool written = rows > 0 && r->columns > 0;
             if (refused) {
-                for (long long i = 0; i < stored_of(*result); ++i) {
-                    check(result->data[i] == 0.0, "a refused operator gives zeros");
-                }
+                check_elements(*result, std::vector<double>(count, 0.0), "refused operator zeros");
+            } else if (scalar) {
+                check_elements(*result, written ? reference_scaled(sr.elements, x) : sr.elements,
+                               "scalar product values");
+            } else if (written && which == 2) {
+                const int inner = l.columns > 0 ? l.columns : 0;
+                check_elements(*result, reference_product(sl, sr, l.rows, inner, r->columns),
+                               "operator* values");
+            } else if (written) {
+                check_elements(*result, reference_elementwise(sl, sr, n, which == 0),
+                               "operator+ and operator- values");
             }
             put(to, result.release(), false);
         } catch (const std::bad_array_new_length&) {
@@ -503,12 +773,94 @@ class Session {
         if (m.data == nullptr || m.rows <= 0 || m.columns <= 0) {
             return;
         }
+        check(m.Row() == m.rows && m.Column() == m.columns, "Row and Column");
         const int i = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.rows));
         const int j = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.columns));
         const double x = in_.real();
-        m.Set(i, j, x);
-        const double y = m.Get(i, j);
+        const bool long_names = in_.byte() & 1;
+        std::vector<double> expected(m.data, m.data + stored_of(m));
+        expected[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * m.columns] = x;
+        double y;
+        if (long_names) {
+            m.SetElement(i, j, x);
+            y = m.GetElement(i, j);
+        } else {
+            m.Set(i, j, x);
+            y = m.Get(i, j);
+        }
         check(std::memcmp(&x, &y, sizeof x) == 0, "Get reads what Set wrote");
+        check_elements(m, expected, "Set writes one element, row-major");
+    }
+
+    void names(NMatrix& m) {
+        const std::string name(in_.byte() % 4, 'n');
+        Norvalin::NObject& object = m;
+        const std::string err = captured([&] { object.Object_Name(name); });
+        check(err.empty() && object.Object_Name() == name && m.object_name == name,
+              "Object_Name sets the name");
+        check(m.ToString() == reference_description(Snapshot(m)), "ToString");
+        if (in_.byte() & 1) {  // the writer of reports on its own
+            const std::string message(in_.byte() % 3, 'x');
+            const std::string text =
+                captured([&] { Norvalin::IO::NError_Output::Puts(m.class_name, message); });
+            check(text == reference_report(m.class_name, message), "NError_Output::Puts");
+        }
+    }
+
+    void print(NMatrix& m) {
+        const int per_line = in_.integer();
+        const int form = in_.byte() % 3;  // Print(), Print(n, false), Print(n, true)
+        if (count_of(m) > kMaxPrinted || static_cast<long long>(m.rows) > kMaxPrinted) {
+            return;
+        }
+        const Snapshot before(m);
+        const std::ios_base::fmtflags flags =
+            std::cout.flags() | (form == 2 ? std::ios_base::scientific : std::ios_base::fmtflags());
+        std::string err;
+        const std::string out = captured_stream(std::cout, [&] {
+            err = captured([&] {
+                if (form == 0) {
+                    m.Print();
+                } else {
+                    m.Print(per_line, form == 2);
+                }
+            });
+        });
+        check(err.empty(), "Print reports nothing");
+        check(std::cout.flags() == flags, "Print sets only the scientific flag");
+        check(before.same_as(m), "Print changes nothing");
+        check(
+            out == reference_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
+            "Print writes the banner, the description and every element");
+    }
+
+    /// allocate_initialize on an object without a buffer, as the constructors use it.
+    void initialize(NMatrix& m) {
+        if (m.data != nullptr) {
+            return;
+        }
+        const int r = in_.integer(), c = in_.integer();
+        const long long n = static_cast<long long>(r) * c;
+        double* array = nullptr;
+        if (in_.byte() & 1) {
+            if ((array = wrap(n)) == nullptr) {
+                return;
+            }
+        } else if (n > kMaxElements && n <= INT_MAX) {
+            return;
+        }
+        const Snapshot before(m);
+        try {
+            m.allocate_initialize(r, c, array);
+            check(array != nullptr || (n >= 0 && n <= INT_MAX), "allocate_initialize count");
+            check(m.rows == r && m.columns == c && m.owns_data == (array == nullptr) &&
+                      (array == nullptr || m.data == array) && m.class_name == "NMatrix",
+                  "allocate_initialize shape and ownership");
+        } catch (const std::bad_array_new_length&) {
+            check(array == nullptr && (n < 0 || n > INT_MAX), "allocate_initialize threw");
+            check(m.data == nullptr && m.rows == before.rows && m.columns == before.columns,
+                  "a failed allocate_initialize keeps the empty object");
+        }
     }
 
     void vectors(int t) {
@@ -518,37 +870,83 @@ class Session {
         if (v == nullptr || a == nullptr || b == nullptr) {
             return;
         }
-        const Snapshot before(*v);
+        const Snapshot before(*v), sa(*a), sb(*b);
         switch (in_.byte() % 4) {
             case 0: {
                 double norm = 0.0;
                 const std::string err = captured([&] { norm = v->Norm(); });
-                check(err.empty() && !(norm < 0.0), "Norm");
+                double sum = 0.0;
+                for (int i = 0; i < before.length(); ++i) {
+                    const double x = before.read(i);
+                    sum = sum + x * x;
+                }
+                check(err.empty() && same_value(norm, std::sqrt(sum)), "Norm");
+                check(before.same_as(*v), "Norm writes nothing");
                 return;
             }
             case 1: {
                 double dot = 0.0;
                 const std::string err = captured([&] { dot = NVector::Dot_Product(*a, *b); });
-                const int reports = reports_in(err);
-                check(reports == 0 || (reports == 1 && dot == -1.0), "Dot_Product refusal");
-                check(before.same_as(*v), "Dot_Product writes nothing");
+                const bool refuse = sa.rows != 1 || sb.columns != 1 || sa.length() != sb.length();
+                double sum = 0.0;
+                for (int i = 0; !refuse && i < sa.length(); ++i) {
+                    const double p = sa.read(i) * sb.read(i);
+                    sum = sum + p;
+                }
+                check(err == (refuse ? reference_report(sa.class_name + "::Dot_Product",
+                                                        "Shapes of specified vector are invalid.")
+                                     : std::string()),
+                      "Dot_Product report");
+                check(same_value(dot, refuse ? -1.0 : sum), "Dot_Product value");
+                check(before.same_as(*v) && sa.same_as(*a) && sb.same_as(*b),
+                      "Dot_Product writes nothing");
                 return;
             }
             case 2: {
                 const std::string err = captured([&] { v->Cross_Product(*a, *b); });
-                const int reports = reports_in(err);
-                check(reports == 0 || reports == 1, "Cross_Product reports once at most");
-                refusal(reports == 1, err, before, *v);
+                const bool refuse = sa.length() != 3 || sb.length() != 3 ||
+                                    (!before.general() && before.length() < 3);
+                check(err == (refuse ? reference_report(sa.class_name + "::Cross_Product",
+                                                        "Shapes of specified vector are invalid.")
+                                     : std::string()),
+                      "Cross_Product report");
+                std::vector<double> expected = before.elements;
+                if (!refuse && !before.general()) {
+                    const double a0 = sa.read(0), a1 = sa.read(1), a2 = sa.read(2);
+                    const double b0 = sb.read(0), b1 = sb.read(1), b2 = sb.read(2);
+                    expected[0] = a1 * b2 - a2 * b1;
+                    expected[1] = a2 * b0 - a0 * b2;
+                    expected[2] = a0 * b1 - a1 * b0;
+                }
+                refusal(refuse, err, before, *v);
+                check_elements(*v, expected, "Cross_Product values");
                 return;
             }
             default: {
                 const int start = in_.integer(), end = in_.integer(), pos = in_.integer();
                 int status = 0;
                 const std::string err = captured([&] { status = v->Copy(*a, start, end, pos); });
-                status_ok(status);
-                refusal(status == 1, err, before, *v);
-                check(status == 1 || (start >= 0 && pos >= 0),
-                      "range Copy accepted a negative index");
+                const long long count = static_cast<long long>(end) - start + 1;
+                const bool refuse = start < 0 || start >= sa.length() || end >= sa.length() ||
+                                    pos < 0 || count <= INT_MIN || pos + count > before.length();
+                check(status == (refuse ? 1 : 0), "range Copy status");
+                check(err == (refuse ? reference_report(
+                                           before.class_name + "::Copy(NVector, int, int, int)",
+                                           "Specified range or position is inappropriate.")
+                                     : std::string()),
+                      "range Copy report");
+                std::vector<double> expected = before.elements;
+                if (!refuse && !before.general()) {
+                    for (long long j = 0; j < count; ++j) {  // every source read before a write
+                        expected[static_cast<std::size_t>(pos + j)] =
+                            sa.read(static_cast<int>(start + j));
+                    }
+                }
+                refusal(refuse, err, before, *v);
+                check(v->rows == before.rows && v->columns == before.columns &&
+                          v->data == before.data,
+                      "range Copy keeps shape and buffer");
+                check_elements(*v, expected, "range Copy values");
                 return;
             }
         }

@@ -4,11 +4,15 @@ the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib
 import struct
 
-# Operation codes (first byte of each operation, modulo 20) and operand encodings as read
+# Operation codes (first byte of each operation, modulo 22) and operand encodings as read
 # by fuzz_norvalin.cpp.
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15
+KERNELS, INITIALIZE = 20, 21
+# Modes of COPY, and of OPERATOR.
+AS_MATRIX, ASSIGN, AS_VECTOR, ASSIGN_VECTOR = range(4)
+PLUS, MINUS, TIMES, SCALAR_LEFT, SCALAR_RIGHT = range(5)
 
 
 def small(v):      # unsigned byte
@@ -31,39 +35,56 @@ def real(v):       # raw 64-bit double
     return bytes([1]) + struct.pack('<d', v)
 
 
+def new_array(first):   # a caller's array of exactly the wrapped length
+    return bytes([0]) + real(first)
+
+
+def view(k, offset):    # part of the caller's array made k-th
+    return bytes([1, k, offset & 0xFF, offset >> 8])
+
+
 B_201, B_1000, B_65536, B_INT_MAX, B_INT_MIN = 9, 11, 12, 14, 15
 
 seeds = {
     'matrices': [
-        bytes([WRAP, 0]) + small(3) + small(3) + bytes([0, 0]),
+        bytes([WRAP, 0]) + small(3) + small(3) + new_array(1.0),
         bytes([OWN, 1]) + small(3) + small(3),
         bytes([FILL, 1]) + real(0.5),
         bytes([IN_PLACE, 1, 0, 1, 2]),        # Multi: slot 1 = slot 0 x slot 1 (aliased)
         bytes([IN_PLACE, 1, 0, 0, 0]),        # Add
         bytes([OPERATOR, 0, 1, 2, 3]),        # slot 3 = slot 0 * slot 1
         bytes([PRINT, 3]) + signed(-1) + bytes([0]),
-        bytes([COPY, 3, 0, 0]),
+        bytes([COPY, 3, 0, AS_MATRIX, 0]),
         bytes([RESHAPE, 0]) + small(1) + small(9),
+        bytes([KERNELS, 1]),                  # the generic kernels from here on
+        bytes([WRAP, 4]) + small(1) + small(3) + view(0, 3),   # row 1 of slot 0's array
+        bytes([IN_PLACE, 4, 4, 0, 2]),        # Multi into storage shared with an operand
+        bytes([OPERATOR, 4, 4, SCALAR_RIGHT, 5]) + real(-2.0),
+        bytes([DEFAULT, 5, 0]),
+        bytes([INITIALIZE, 5]) + small(2) + small(2) + bytes([0]),
+        bytes([PRINT, 5]) + small(0) + bytes([0]),
     ],
     'vectors': [
-        bytes([VECTOR, 0]) + small(3) + small(0) + bytes([1, 0, 0]),   # column over array 0
+        bytes([VECTOR, 0]) + small(3) + small(0) + bytes([1]) + new_array(3.0),  # wrapped column
         bytes([VECTOR, 1]) + small(3) + small(1) + bytes([0]),         # owned row
         bytes([FILL, 1]) + real(2.0),
-        bytes([VECTOR, 2]) + small(4) + signed(7) + bytes([1, 1, 5]),  # invalid code
+        bytes([VECTOR, 2]) + small(4) + signed(7) + bytes([1]) + view(0, 0),  # invalid code
         bytes([VECTOR_OP, 1, 1, 0, 1]),                                # Dot
         bytes([VECTOR_OP, 1, 1, 0, 2]),                                # Cross into an operand
         bytes([VECTOR_OP, 2, 2, 2, 3]) + small(0) + small(2) + small(1),  # overlapping range
         bytes([VECTOR_OP, 2, 0, 1, 3]) + signed(-1) + boundary(B_INT_MIN) + boundary(B_INT_MAX),
         bytes([VECTOR_OP, 0, 0, 0, 0]),                                # Norm
+        bytes([COPY, 1, 0, AS_VECTOR, 0]),                             # whole-vector Copy
+        bytes([COPY, 2, 0, ASSIGN_VECTOR, 0]),                         # vector assignment
     ],
     'threshold': [
         bytes([OWN, 0]) + small(1) + boundary(B_201),
         bytes([FILL, 0]) + real(-3.25),
         bytes([OWN, 1]) + small(3) + small(67),
-        bytes([COPY, 1, 0, 0]),                                       # parallel copy, new shape
+        bytes([COPY, 1, 0, AS_MATRIX, 0]),                            # parallel copy, new shape
         bytes([OWN, 2]) + small(10) + small(20),
-        bytes([COPY, 2, 2, 1, 3]),                                     # assignment onto itself
-        bytes([VECTOR, 3]) + boundary(B_1000) + small(1) + bytes([1, 0, 3]),
+        bytes([COPY, 2, 2, ASSIGN, 3]),                                # assignment onto itself
+        bytes([VECTOR, 3]) + boundary(B_1000) + small(1) + bytes([1]) + new_array(0.5),
         bytes([COPY_CONSTRUCT, 3, 4, 1]),
     ],
     'overflow': [
@@ -75,19 +96,19 @@ seeds = {
         bytes([RESHAPE, 2]) + small(0) + boundary(B_INT_MAX),
         bytes([RESHAPE, 0]) + signed(-3) + signed(-2),
         bytes([IN_PLACE, 0, 0, 0, 0]),
-        bytes([COPY, 1, 0, 0]),
-        bytes([VECTOR, 3]) + word(-7) + small(0) + bytes([1, 0, 0]),
-        bytes([COPY, 4, 3, 0]),
+        bytes([COPY, 1, 0, AS_MATRIX, 0]),
+        bytes([VECTOR, 3]) + word(-7) + small(0) + bytes([1]) + new_array(0.0),
+        bytes([COPY, 4, 3, AS_MATRIX, 0]),
     ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),
         bytes([FILL, 0]) + real(1.5),
         bytes([OWN, 1]) + small(3) + small(2),
         bytes([FILL, 1]) + real(-0.0),
-        bytes([OPERATOR, 0, 1, 0, 2]),        # 2x3 + 3x2: refused, zeros
-        bytes([OPERATOR, 0, 1, 2, 3]),        # 2x3 * 3x2
-        bytes([OPERATOR, 0, 0, 2, 4]),        # 2x3 * 2x3: refused
-        bytes([OPERATOR, 1, 1, 3, 5]) + real(float('inf')),
+        bytes([OPERATOR, 0, 1, PLUS, 2]),     # 2x3 + 3x2: refused, zeros
+        bytes([OPERATOR, 0, 1, TIMES, 3]),    # 2x3 * 3x2
+        bytes([OPERATOR, 0, 0, TIMES, 4]),    # 2x3 * 2x3: refused
+        bytes([OPERATOR, 1, 1, SCALAR_LEFT, 5]) + real(float('inf')),
         bytes([SCALAR, 5]) + real(0.0),
         bytes([ELEMENT, 3]) + struct.pack('<II', 7, 9) + real(float('nan')),
         bytes([NAME, 3, 2]),
