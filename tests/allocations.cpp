@@ -1,4 +1,5 @@
-// Replacements of the global array new and delete, reporting to ArrayAllocations.
+// Replacements of the global new and delete (scalar and array), reporting to
+// ArrayAllocations.
 #include "allocations.h"
 
 #include <atomic>
@@ -16,9 +17,30 @@ std::atomic<bool> fail_next_allocation{false};
 std::atomic<int> allocation_count{0};
 std::atomic<int> scalar_allocation_count{0};
 std::atomic<int> release_count{0};
+std::atomic<int> fail_countdown{-1};  // the allocation that meets 0 throws
+std::atomic<int> live_count{0};
 std::atomic<const void*> released_pointers[kMaxRecorded];
 
+/// Counts one allocation of any kind; true when it is the one made to fail.
+bool allocation_fails() {
+    if (!recording.load()) {
+        return false;
+    }
+    if (fail_countdown.load() >= 0 && fail_countdown.fetch_sub(1) == 0) {
+        return true;
+    }
+    ++live_count;
+    return false;
+}
+
+void note_any_release(const void* p) {
+    if (p != nullptr && recording.load()) {
+        --live_count;
+    }
+}
+
 void note_release(const void* p) {
+    note_any_release(p);
     if (p == nullptr || !recording.load()) {
         return;
     }
@@ -35,12 +57,15 @@ ArrayAllocations::ArrayAllocations() {
     scalar_allocation_count = 0;
     release_count = 0;
     fail_next_allocation = false;
+    fail_countdown = -1;
+    live_count = 0;
     recording = true;
 }
 
 ArrayAllocations::~ArrayAllocations() {
     recording = false;
     fail_next_allocation = false;
+    fail_countdown = -1;
 }
 
 int ArrayAllocations::allocations() const {
@@ -69,6 +94,14 @@ void ArrayAllocations::fail_next() {
     fail_next_allocation = true;
 }
 
+void ArrayAllocations::fail_at(int k) {
+    fail_countdown = k;
+}
+
+int ArrayAllocations::live_blocks() const {
+    return live_count.load();
+}
+
 }  // namespace norvalin_test
 
 namespace {
@@ -84,17 +117,23 @@ void* allocate(std::size_t size) {
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (norvalin_test::recording.load()) {
-        ++norvalin_test::scalar_allocation_count;
+    using namespace norvalin_test;
+    if (recording.load()) {
+        ++scalar_allocation_count;
+    }
+    if (allocation_fails()) {
+        throw std::bad_alloc();
     }
     return allocate(size);
 }
 
 void operator delete(void* p) noexcept {
+    norvalin_test::note_any_release(p);
     std::free(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept {
+    norvalin_test::note_any_release(p);
     std::free(p);
 }
 
@@ -105,6 +144,9 @@ void* operator new[](std::size_t size) {
         if (fail_next_allocation.exchange(false)) {
             throw std::bad_alloc();
         }
+    }
+    if (allocation_fails()) {
+        throw std::bad_alloc();
     }
     // Fresh buffers hold garbage, never lucky zeros: a test that reads an element nobody
     // wrote sees 0xa5a5... instead of a plausible value.

@@ -6,7 +6,8 @@ namespace norvalin_test {
 
 /// While alive, counts the calls of operator new[] and operator delete[] (and of scalar
 /// operator new, separately) and remembers
-/// the pointers released; it can make the next operator new[] throw std::bad_alloc.
+/// the pointers released; it can make the next operator new[], or the k-th allocation of
+/// any kind, throw std::bad_alloc.
 /// Matrix buffers are allocated with new[], so this shows which buffers an operation
 /// allocates and releases. One instance at a time.
 ///
@@ -30,6 +31,13 @@ class ArrayAllocations {
     bool released(const void* p) const;
     /// The next call of operator new[] throws std::bad_alloc.
     void fail_next();
+    /// Call k (0 for the next) of operator new or operator new[] from now on throws
+    /// std::bad_alloc; the others succeed.
+    void fail_at(int k);
+    /// Blocks allocated (operator new or new[]) minus blocks released (operator delete or
+    /// delete[], non-null) since construction: 0 when everything allocated meanwhile was
+    /// released again, and nothing older was.
+    int live_blocks() const;
 };
 
 }  // namespace norvalin_test
