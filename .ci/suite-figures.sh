@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the figures of one test-suite run from CTest's log and records them:
 #   .ci/suite-figures.sh <preset> [require-death-tests]
-# Prints the property suite's line and, when asked, fails unless the accessor assertion
+# Prints the property suite's and the allocation-failure test's lines and, when asked, fails unless the accessor assertion
 # death test really ran (it skips itself in builds with NDEBUG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,12 @@ if [[ -z "$property" ]]; then
   exit 1
 fi
 echo "property ($preset): $property" | tee -a "$figures"
+allocation=$(grep -h '^allocation failure: ' "$log" | tail -n 1 || true)
+if [[ -z "$allocation" ]]; then
+  echo "$preset: the allocation-failure test printed no figure" >&2
+  exit 1
+fi
+echo "$allocation ($preset)" | tee -a "$figures"
 if [[ ${2:-} == require-death-tests ]]; then
   if ! grep -q '^\[       OK \] AccessorAssertionDeathTest' "$log"; then
     echo "$preset: the accessor assertion death test did not run and pass" >&2

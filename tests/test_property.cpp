@@ -4,9 +4,9 @@
 // output streams, the shape, names and buffer state of every object, and every element of
 // every buffer and of every caller's array, bit for bit (Norm alone within rounding).
 //
-// Seed: NORVALIN_PROPERTY_SEED (default below); run size: NORVALIN_PROPERTY_SEQUENCES and
-// NORVALIN_PROPERTY_OPERATIONS. A mismatch names the sequence seed and the operations that
-// led to it.
+// Seed: NORVALIN_PROPERTY_SEED (default below; CI also runs a fresh one each time); run
+// size: NORVALIN_PROPERTY_SEQUENCES and NORVALIN_PROPERTY_OPERATIONS. A mismatch names the
+// sequence seed and the operations that led to it, and how to replay the run.
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>
@@ -1631,7 +1631,10 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
     }
     std::cout << sequences << " sequences \u00d7 " << operations << " operations, seed " << seed
               << ", " << mismatches << " mismatches" << std::endl;
-    EXPECT_EQ(mismatches, 0) << "first mismatch, " << first;
+    EXPECT_EQ(mismatches, 0) << "first mismatch, " << first
+                             << "\nreplay with: NORVALIN_PROPERTY_SEED=" << seed
+                             << " norvalin_tests --gtest_filter=PropertyTest.*  (with the same "
+                                "NORVALIN_PROPERTY_SEQUENCES and NORVALIN_PROPERTY_OPERATIONS)";
 
     // The run must have reached every operation on both its paths, and the aliasing and
     // overlap cases, or it proves little.

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The property suite with a fresh seed (the README test command has already run it with the
+# fixed one): draws a seed, prints it, runs the suite of the dev build with it and, on a
+# mismatch, prints the command that replays the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+
+program=build/dev/tests/norvalin_tests
+seed=${NORVALIN_PROPERTY_SEED:-$(($(od -An -N8 -tu8 /dev/urandom) & 0x3fffffffffffffff))}
+echo "property: fresh seed $seed"
+status=0
+NORVALIN_PROPERTY_SEED=$seed "$program" --gtest_filter='PropertyTest.*' >build/property-seed.log 2>&1 ||
+  status=$?
+run=$(grep -E '^[0-9]+ sequences .* mismatches$' build/property-seed.log | tail -n 1)
+fixed=$(sed -n 's/^constexpr std::uint64_t kDefaultSeed = \([0-9]*\);/\1/p' tests/test_property.cpp)
+line="property: fixed seed ${fixed} (CTest) and fresh seed ${seed}: ${run:-no tally}"
+echo "$line"
+echo "$line" >>build/ci-figures.txt
+if [[ $status -ne 0 || -z "$run" ]]; then
+  cat build/property-seed.log >&2
+  echo "property: failed with seed $seed; replay with:" >&2
+  echo "  NORVALIN_PROPERTY_SEED=$seed $program --gtest_filter='PropertyTest.*'" >&2
+  exit 1
+fi
