@@ -312,42 +312,66 @@ const char* const kRowRange = "Specified row is out of range.";
 const char* const kColumnRange = "Specified column is out of range.";
 const char* const kVectorLength = "The length of vector does not match the matrix.";
 
-/// Tile edge of the blocked transpose: a tile of the source and one of the target, 8 KiB
-/// each, stay in the first-level cache while the tile is moved.
-constexpr int kTile = 32;
+/// The transpose runs over tiles of kTile x kTile elements, and within a tile over blocks
+/// of kBlock x kBlock, each block's target rows written as runs of kBlock contiguous
+/// elements. Tiles keep the lines of source and target in cache while they are used;
+/// the small blocks keep rows whose stride is a large power of two from evicting each
+/// other. Measured best of the sizes tried on x86-64.
+constexpr std::size_t kTile = 128;
+constexpr std::size_t kBlock = 8;
 
-/// out (columns x rows) = the transpose of a (rows x columns), both tightly packed and
-/// disjoint, tile by tile.
-void transpose_blocked(double* out, const double* a, int rows, int columns) {
-    const std::size_t height = static_cast<std::size_t>(rows);
-    const std::size_t width = static_cast<std::size_t>(columns);
-    for (std::size_t ib = 0; ib < height; ib += kTile) {
-        const std::size_t iend = std::min(ib + kTile, height);
-        for (std::size_t jb = 0; jb < width; jb += kTile) {
-            const std::size_t jend = std::min(jb + kTile, width);
-            for (std::size_t i = ib; i < iend; ++i) {
-                for (std::size_t j = jb; j < jend; ++j) {
-                    out[j * height + i] = a[i * width + j];
+/// Calls visit(i0, i1, j0, j1) for the blocks of an n x n index space on and above the
+/// diagonal, tile by tile.
+template <typename Visit>
+void for_each_upper_block(std::size_t n, Visit visit) {
+    for (std::size_t ib = 0; ib < n; ib += kTile) {
+        const std::size_t iend = std::min(ib + kTile, n);
+        for (std::size_t jb = ib; jb < n; jb += kTile) {
+            const std::size_t jend = std::min(jb + kTile, n);
+            for (std::size_t i0 = ib; i0 < iend; i0 += kBlock) {
+                for (std::size_t j0 = jb == ib ? i0 : jb; j0 < jend; j0 += kBlock) {
+                    visit(i0, std::min(i0 + kBlock, iend), j0, std::min(j0 + kBlock, jend));
                 }
             }
         }
     }
 }
 
-/// Transposes the n x n matrix at a in place, swapping tiles across the diagonal.
-void transpose_square_in_place(double* a, int n) {
-    const std::size_t size = static_cast<std::size_t>(n);
-    for (std::size_t ib = 0; ib < size; ib += kTile) {
-        const std::size_t iend = std::min(ib + kTile, size);
-        for (std::size_t jb = ib; jb < size; jb += kTile) {
-            const std::size_t jend = std::min(jb + kTile, size);
-            for (std::size_t i = ib; i < iend; ++i) {
-                for (std::size_t j = std::max(jb, i + 1); j < jend; ++j) {
-                    std::swap(a[i * size + j], a[j * size + i]);
+/// out (columns x rows) = the transpose of a (rows x columns), both tightly packed and
+/// disjoint.
+void transpose_blocked(double* __restrict out, const double* __restrict a, int rows, int columns) {
+    const std::size_t height = static_cast<std::size_t>(rows);
+    const std::size_t width = static_cast<std::size_t>(columns);
+    for (std::size_t ib = 0; ib < height; ib += kTile) {
+        const std::size_t iend = std::min(ib + kTile, height);
+        for (std::size_t jb = 0; jb < width; jb += kTile) {
+            const std::size_t jend = std::min(jb + kTile, width);
+            for (std::size_t i0 = ib; i0 < iend; i0 += kBlock) {
+                const std::size_t i1 = std::min(i0 + kBlock, iend);
+                for (std::size_t j0 = jb; j0 < jend; j0 += kBlock) {
+                    const std::size_t j1 = std::min(j0 + kBlock, jend);
+                    for (std::size_t j = j0; j < j1; ++j) {
+                        for (std::size_t i = i0; i < i1; ++i) {
+                            out[j * height + i] = a[i * width + j];
+                        }
+                    }
                 }
             }
         }
     }
+}
+
+/// Transposes the n x n matrix at a in place, swapping each block above the diagonal with
+/// its mirror below it.
+void transpose_square_in_place(double* a, int n) {
+    const std::size_t size = static_cast<std::size_t>(n);
+    for_each_upper_block(size, [=](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t j = j0; j < j1; ++j) {
+            for (std::size_t i = i0; i < i1 && i < j; ++i) {
+                std::swap(a[i * size + j], a[j * size + i]);
+            }
+        }
+    });
 }
 
 /// Writes `count` values, value k being read(k), into m.data + first + k * stride. When

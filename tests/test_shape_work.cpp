@@ -93,9 +93,10 @@ TEST(Hadamard, ElementwiseProductAliasingAndRefusal) {
 
 TEST(Transpose, IntoAReceiverAndAsANewMatrix) {
     std::mt19937_64 rng(12);
-    // Shapes across the 32-element tiles: partial tiles on either edge, one row or column.
-    const std::pair<int, int> shapes[] = {{1, 1},   {1, 7},   {7, 1},    {3, 5},  {32, 32},
-                                          {33, 65}, {64, 31}, {100, 37}, {2, 129}};
+    // Shapes across the blocks and tiles: partial ones on either edge, one row or column.
+    const std::pair<int, int> shapes[] = {{1, 1},   {1, 7},     {7, 1},   {3, 5},
+                                          {32, 32}, {33, 65},   {64, 31}, {100, 37},
+                                          {2, 129}, {130, 257}, {300, 9}};
     for (const auto& [rows, columns] : shapes) {
         const NMatrix a = random_matrix(rows, columns, rng);
         const std::vector<double> expected = transposed(a);
@@ -113,7 +114,7 @@ TEST(Transpose, IntoAReceiverAndAsANewMatrix) {
 
 TEST(Transpose, ReceiverIsOrSharesTheOperand) {
     std::mt19937_64 rng(13);
-    for (int n : {1, 2, 31, 32, 33, 70}) {
+    for (int n : {1, 2, 7, 9, 33, 70, 128, 129, 300}) {
         NMatrix m = random_matrix(n, n, rng);
         const std::vector<double> expected = transposed(m);
         EXPECT_EQ(m.Transpose(m), 0);
