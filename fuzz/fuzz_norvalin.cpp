@@ -369,6 +369,7 @@ class Session {
         } else if (which == 2) {
             err = captured([&] { status = m.Identity(); });
             check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
+            return;  // its one refusal, without a buffer, is silent
         } else if (which == 3 && vector(s) != nullptr) {
             NVector& v = *vector(s);
             const Snapshot line(v);
