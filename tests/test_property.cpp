@@ -1678,6 +1678,11 @@ class Generator {
                 op.a = op.kind == Kind::SetLine
                            ? prefer(vectors, [&](const Ref& r) { return r.length() == length; })
                            : any(vectors);
+                if (rng_.chance(40)) {  // a vector over the matrix's own storage, if any
+                    op.a = prefer(vectors, [&](const Ref& r) {
+                        return overlap(r, t) && (op.kind == Kind::GetLine || r.length() == length);
+                    });
+                }
                 const int roll = rng_.below(10);
                 op.i[0] = roll == 0    ? -1
                           : roll == 1  ? static_cast<int>(extent)

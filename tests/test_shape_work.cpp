@@ -224,12 +224,13 @@ TEST(RowsAndColumns, GetIntoTheMatrixItselfOrItsStorage) {
     EXPECT_EQ(v.data[0], 3.0);
     EXPECT_TRUE(SameBits(array, {1, 2, 3, 4}));
 
-    // Row 1 of a 2 x 3 matrix into a 1 x 3 vector over elements 1..3 of the same array.
+    // Row 0 of a 2 x 3 matrix into a 1 x 3 vector over elements 1..3 of the same array:
+    // each element is written where a later one is still to be read.
     double shared[] = {1, 2, 3, 4, 5, 6};
     const NMatrix m(2, 3, shared);
     NVector overlapping(3, 1, shared + 1);
-    EXPECT_EQ(m.Get_Row(1, overlapping), 0);
-    EXPECT_TRUE(SameBits(shared, {1, 4, 5, 6, 5, 6}));
+    EXPECT_EQ(m.Get_Row(0, overlapping), 0);
+    EXPECT_TRUE(SameBits(shared, {1, 1, 2, 3, 5, 6}));
 }
 
 TEST(RowsAndColumns, SetStoresAVectorIntoALine) {
@@ -252,8 +253,10 @@ TEST(RowsAndColumns, SetStoresAVectorIntoALine) {
     NMatrix w(2, 3, shared);
     EXPECT_EQ(w.Set_Row(1, NVector(3, 1, shared + 2)), 0);
     EXPECT_TRUE(SameBits(shared, {1, 2, 3, 3, 4, 5}));
-    EXPECT_EQ(w.Set_Column(0, NVector(2, 0, shared + 2)), 0);  // reads 3, 3
-    EXPECT_TRUE(SameBits(shared, {3, 2, 3, 3, 4, 5}));
+    double tall_array[] = {1, 2, 3, 4, 5, 6};
+    NMatrix tall(3, 2, tall_array);  // column 1 is elements 1, 3, 5; the vector 1, 2, 3
+    EXPECT_EQ(tall.Set_Column(1, NVector(3, 0, tall_array + 1)), 0);
+    EXPECT_TRUE(SameBits(tall_array, {1, 2, 3, 3, 5, 4}));
 }
 
 TEST(RowsAndColumns, RefusalsChangeNothing) {
