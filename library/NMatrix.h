@@ -49,7 +49,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// A new_rows x new_columns matrix over a new owned buffer with every element 0.0.
     /// Dimensions are not validated (two negative ones give a buffer of their product, all
-    /// 0.0); a count outside the int range throws std::bad_array_new_length.
+    /// 0.0); a negative count, or one outside the int range, throws
+    /// std::bad_array_new_length.
     ///
     /// Braces: `NMatrix m{2, 3}` is this constructor (2 x 3 zeros), because 2 and 3 are not
     /// rows of a literal; `NMatrix m{{2, 3}}` is the literal 1 x 2 matrix (2, 3).
