@@ -409,7 +409,7 @@ class Session {
     }
 
     void one() {
-        const int op = in_.byte() % 22;
+        const int op = in_.byte() % 23;
         if (op <= 3) {
             create(op);
             return;
@@ -490,10 +490,266 @@ class Session {
             case 21:
                 initialize(*m);
                 return;
+            case 22:
+                everyday(t, *m);
+                return;
             default:
                 vectors(t);
                 return;
         }
+    }
+
+    /// Transpose, Hadamard, Identity, line access, comparison, the reductions, the compound
+    /// operators, negation and the moving constructor: statuses, one report per refusal,
+    /// unchanged receivers, and every value against a plain loop.
+    void everyday(int t, NMatrix& m) {
+        NMatrix* a = object(slot());
+        const int s = slot();
+        if (a == nullptr || stored_of(m) > kMaxElements || stored_of(*a) > kMaxElements) {
+            return;
+        }
+        const Snapshot before(m), sa(*a);
+        const int which = in_.byte() % 7;
+        const int index = in_.integer();
+        int status = 0;
+        std::string err;
+        std::vector<double> expected = before.elements;
+        bool refuse = false;
+        if (which == 0) {
+            refuse = m.rows != a->columns || m.columns != a->rows;
+            err = captured([&] { status = m.Transpose(*a); });
+            check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
+            if (!refuse && sa.visited()) {
+                for (int i = 0; i < sa.rows; ++i) {
+                    for (int j = 0; j < sa.columns; ++j) {
+                        expected[static_cast<std::size_t>(j) * sa.rows + i] =
+                            sa.elements[static_cast<std::size_t>(i) * sa.columns + j];
+                    }
+                }
+            }
+        } else if (which == 1) {
+            if (partly_overlap(m, *a)) {
+                return;
+            }
+            refuse = m.rows != a->rows || m.columns != a->columns;
+            err = captured([&] { status = m.Hadamard(*a, *a); });
+            if (!refuse && before.visited()) {
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    expected[i] = sa.elements[i] * sa.elements[i];
+                }
+            }
+        } else if (which == 2) {
+            err = captured([&] { status = m.Identity(); });
+            check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
+            for (int i = 0; before.visited() && i < before.rows; ++i) {
+                for (int j = 0; j < before.columns; ++j) {
+                    expected[static_cast<std::size_t>(i) * before.columns + j] = i == j ? 1.0 : 0.0;
+                }
+            }
+            check_elements(m, expected, "Identity values");
+            return;  // its one refusal, without a buffer, is silent
+        } else if (which == 3) {
+            lines(m, *a, s, index);
+            return;
+        } else if (which == 4) {
+            reductions(m, *a);
+            return;
+        } else if (which == 5) {
+            const int op = in_.byte() % 4;
+            const double x = in_.real();
+            if (op <= 1 && partly_overlap(m, *a)) {
+                return;
+            }
+            refuse = op <= 1 && (m.rows != a->rows || m.columns != a->columns);
+            NMatrix* returned = nullptr;
+            err = captured([&] {
+                returned = op == 0   ? &(m += *a)
+                           : op == 1 ? &(m -= *a)
+                           : op == 2 ? &(m *= x)
+                                     : &(m /= x);
+            });
+            check(returned == &m, "compound operators return their receiver");
+            status = refuse ? 1 : 0;
+            for (std::size_t i = 0; !refuse && before.visited() && i < expected.size(); ++i) {
+                const double e = before.elements[i];
+                expected[i] = op == 0   ? e + sa.elements[i]
+                              : op == 1 ? e - sa.elements[i]
+                              : op == 2 ? e * x
+                                        : e / x;
+            }
+        } else {
+            new_objects(t, m, s);
+            return;
+        }
+        status_ok(status);
+        check(status == (refuse ? 1 : 0), "status of the everyday operations");
+        refusal(status == 1, err, before, m);
+        check_elements(m, expected, "values of the everyday operations");
+    }
+
+    /// Get_Row, Get_Column (from a into vector s), Set_Row, Set_Column (vector s into m).
+    void lines(NMatrix& m, NMatrix& a, int s, int index) {
+        NVector* v = vector(s);
+        if (v == nullptr) {
+            return;
+        }
+        const Snapshot line(*v), sm(m), sa(a);
+        const bool row = index % 2 == 0;
+        const int k = index / 2;
+        const bool set = in_.byte() & 1;
+        int status = 0;
+        const std::string err = captured([&] {
+            status = set ? (row ? m.Set_Row(k, *v) : m.Set_Column(k, *v))
+                         : (row ? a.Get_Row(k, *v) : a.Get_Column(k, *v));
+        });
+        status_ok(status);
+        check(status == 1 || err.empty(), "line access reports only refusals");
+        check(status == 0 || reports_in(err) == 1, "a refused line access reports once");
+        if (status == 1) {
+            check(line.same_as(*v) && sm.same_as(m) && sa.same_as(a),
+                  "a refused line access changes nothing");
+            return;
+        }
+        if (set) {
+            const int n = row ? sm.columns : sm.rows;
+            check(k >= 0 && k < (row ? sm.rows : sm.columns) && line.length() == n,
+                  "Set_Row and Set_Column accept only a fitting line");
+            std::vector<double> expected = sm.elements;
+            for (int j = 0; j < n; ++j) {
+                const std::size_t at = row ? static_cast<std::size_t>(k) * sm.columns + j
+                                           : static_cast<std::size_t>(j) * sm.columns + k;
+                expected[at] = line.read(j);
+            }
+            check_elements(m, expected, "Set_Row and Set_Column values");
+            return;
+        }
+        const int n = row ? sa.columns : sa.rows;
+        check(k >= 0 && k < (row ? sa.rows : sa.columns) && n >= 0,
+              "Get_Row and Get_Column accept only a line of the matrix");
+        check(row ? v->rows == 1 && v->columns == n : v->rows == n && v->columns == 1,
+              "Get_Row and Get_Column shape");
+        std::vector<double> expected(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            expected[static_cast<std::size_t>(j)] =
+                sa.elements[row ? static_cast<std::size_t>(k) * sa.columns + j
+                                : static_cast<std::size_t>(j) * sa.columns + k];
+        }
+        check_elements(*v, expected, "Get_Row and Get_Column values");
+    }
+
+    /// Sum, Trace, Frobenius_Norm, Max_Abs and == / != against plain loops.
+    static void reductions(NMatrix& m, NMatrix& a) {
+        const Snapshot sm(m);
+        const std::size_t n = sm.visited() ? sm.elements.size() : 0;
+        double sum = 0.0, squares = 0.0, trace = 0.0, largest = 0.0;
+        bool nan = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = sm.elements[i];
+            sum = sum + x;
+            const double square = x * x;
+            squares = squares + square;
+            nan = nan || std::isnan(x);
+            largest = std::fabs(x) > largest ? std::fabs(x) : largest;
+        }
+        for (int i = 0; n > 0 && i < (sm.rows < sm.columns ? sm.rows : sm.columns); ++i) {
+            trace = trace + sm.elements[static_cast<std::size_t>(i) * sm.columns + i];
+        }
+        check(same_value(m.Sum(), sum) && same_value(m.Trace(), trace) &&
+                  same_value(m.Frobenius_Norm(), std::sqrt(squares)),
+              "Sum, Trace and Frobenius_Norm");
+        const double max_abs = m.Max_Abs();
+        check(nan ? std::isnan(max_abs) && !std::signbit(max_abs) : same_value(max_abs, largest),
+              "Max_Abs");
+        const Snapshot sa(a);
+        bool equal = sm.rows == sa.rows && sm.columns == sa.columns;
+        for (std::size_t i = 0; equal && i < n; ++i) {
+            equal = sm.elements[i] == sa.elements[i];
+        }
+        check((m == a) == equal && (m != a) == !equal, "== and !=");
+        check(sm.same_as(m) && sa.same_as(a), "reductions and comparisons write nothing");
+    }
+
+    /// Negation, Transpose(), Identity(rows, columns), the zero-filled constructor and the
+    /// moving constructor; each new object goes to slot s.
+    void new_objects(int t, NMatrix& m, int s) {
+        const Snapshot sm(m);
+        const int which = in_.byte() % 5;
+        const int r = in_.integer(), c = in_.integer();
+        const long long n = static_cast<long long>(r) * c;
+        std::unique_ptr<NMatrix> made;
+        std::vector<double> expected;
+        try {
+            switch (which) {
+                case 0:
+                    if (m.data != nullptr && count_of(m) < 0) {
+                        return;  // its copy throws, as every copy of a bad count
+                    }
+                    made.reset(new NMatrix(-m));
+                    check(made->rows == sm.rows && made->columns == sm.columns &&
+                              (made->data == nullptr) == (sm.data == nullptr),
+                          "negation shape");
+                    for (double x : sm.elements) {
+                        expected.push_back(-x);
+                    }
+                    break;
+                case 1:
+                    if (count_of(m) < 0) {
+                        return;  // a negative count throws, as for any new buffer
+                    }
+                    made.reset(new NMatrix(m.Transpose()));
+                    check(made->rows == sm.columns && made->columns == sm.rows && made->owns_data,
+                          "Transpose() shape");
+                    expected.resize(sm.elements.size());
+                    for (int i = 0; sm.visited() && i < sm.rows; ++i) {
+                        for (int j = 0; j < sm.columns; ++j) {
+                            expected[static_cast<std::size_t>(j) * sm.rows + i] =
+                                sm.elements[static_cast<std::size_t>(i) * sm.columns + j];
+                        }
+                    }
+                    if (!sm.visited()) {  // nothing is read; what the buffer holds is unchecked
+                        expected.assign(made->data, made->data + stored_of(*made));
+                    }
+                    break;
+                case 2:
+                case 3:
+                    if (n > kMaxElements && n <= INT_MAX) {
+                        return;
+                    }
+                    made.reset(which == 2 ? new NMatrix(NMatrix::Identity(r, c))
+                                          : new NMatrix(r, c));
+                    check(n >= 0 && n <= INT_MAX, "a bad count throws");
+                    check(made->rows == r && made->columns == c && made->owns_data,
+                          "Identity and zero-filled shape");
+                    for (long long i = 0; i < stored_of(*made); ++i) {
+                        const bool diagonal = r > 0 && c > 0 && i / c == i % c;
+                        expected.push_back(which == 2 && diagonal ? 1.0 : 0.0);
+                    }
+                    break;
+                default: {
+                    // m's buffer, shape and object name move; m is left empty.
+                    made.reset(new NMatrix(std::move(m)));
+                    check(made->data == sm.data && made->rows == sm.rows &&
+                              made->columns == sm.columns && made->owns_data == sm.owns &&
+                              made->object_name == sm.object_name && made->class_name == "NMatrix",
+                          "the moving constructor takes everything");
+                    check(m.data == nullptr && m.rows == 0 && m.columns == 0 && !m.owns_data &&
+                              m.object_name.empty(),
+                          "the moving constructor empties its source");
+                    expected = sm.elements;
+                    if (s == t) {
+                        return;  // the emptied source stays in its slot
+                    }
+                    break;
+                }
+            }
+        } catch (const std::bad_array_new_length&) {
+            check(which >= 2 && (n < 0 || n > INT_MAX), "a new object threw needlessly");
+            return;
+        }
+        check(made->class_name == "NMatrix" && (which == 4 || made->object_name.empty()),
+              "new objects are plain matrices");
+        check_elements(*made, expected, "values of new objects");
+        put(s, made.release(), false);
     }
 
     void create(int op) {

@@ -4,12 +4,12 @@ the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib
 import struct
 
-# Operation codes (first byte of each operation, modulo 22) and operand encodings as read
+# Operation codes (first byte of each operation, modulo 23) and operand encodings as read
 # by fuzz_norvalin.cpp.
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15
-KERNELS, INITIALIZE = 20, 21
+KERNELS, INITIALIZE, EVERYDAY = 20, 21, 22
 # Modes of COPY, and of OPERATOR.
 AS_MATRIX, ASSIGN, AS_VECTOR, ASSIGN_VECTOR = range(4)
 PLUS, MINUS, TIMES, SCALAR_LEFT, SCALAR_RIGHT = range(5)
@@ -63,6 +63,11 @@ seeds = {
         bytes([DEFAULT, 5, 0]),
         bytes([INITIALIZE, 5]) + small(2) + small(2) + bytes([0]),
         bytes([PRINT, 5]) + small(0) + bytes([0]),
+        bytes([EVERYDAY, 0, 1, 2, 0]) + small(0),             # Identity of slot 0
+        bytes([EVERYDAY, 1, 0, 2, 0]) + small(0),             # slot 1 = transpose of slot 0
+        bytes([EVERYDAY, 0, 1, 0, 4]) + small(0),             # reductions and ==
+        bytes([EVERYDAY, 0, 1, 0, 5]) + small(0) + bytes([0]),  # slot 0 += slot 1
+        bytes([EVERYDAY, 0, 1, 3, 6]) + small(2) + bytes([1]),  # -slot 0 into slot 3
     ],
     'vectors': [
         bytes([VECTOR, 0]) + small(3) + small(0) + bytes([1]) + new_array(3.0),  # wrapped column

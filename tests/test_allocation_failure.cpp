@@ -34,7 +34,8 @@ class NullBuffer : public std::streambuf {
 };
 
 /// The objects every operation works on, made anew for each attempt: owned and wrapped
-/// matrices, row and column vectors, and vectors long enough for the parallel copy.
+/// matrices, row and column vectors, vectors long enough for the parallel copy, and a
+/// vector over a row of a wrapped matrix.
 struct Objects {
     Objects() {
         for (std::size_t i = 0; i < array.size(); ++i) {
@@ -62,7 +63,8 @@ struct Objects {
 
     /// Every object, in a fixed order, for snapshots.
     std::vector<const NMatrix*> all() const {
-        return {&a, &b, &square, &wrapped, &row, &column, &long_row, &long_wrapped, &empty};
+        return {&a,      &b,        &square,       &wrapped,     &row,
+                &column, &long_row, &long_wrapped, &wrapped_row, &empty};
     }
 
     std::array<double, 12> array{};
@@ -75,6 +77,7 @@ struct Objects {
     NVector column{3, 0, nullptr};
     NVector long_row{300, 1, nullptr};
     NVector long_wrapped{300, 1, long_array.data()};
+    NVector wrapped_row{4, 1, array.data() + 4};  // row 1 of `wrapped`
     NMatrix empty;
 };
 
@@ -164,6 +167,22 @@ const Operation kOperations[] = {
     {"range Copy refused", [](Objects& o) { o.row.Copy(o.column, 0, 5, 0); }},
     {"Cross_Product refused", [](Objects& o) { o.row.Cross_Product(o.long_row, o.column); }},
     {"Dot_Product refused", [](Objects& o) { NVector::Dot_Product(o.column, o.row); }},
+    {"zero-filled constructor", [](Objects&) { NMatrix m(6, 7); }},
+    {"literal constructor",
+     [](Objects&) {
+         NMatrix m{{1, 2, 3}, {4, 5}};
+     }},
+    {"negation", [](Objects& o) { NMatrix m = -o.a; }},
+    {"Transpose()", [](Objects& o) { NMatrix m = o.a.Transpose(); }},
+    {"Transpose refused", [](Objects& o) { o.a.Transpose(o.a); }},
+    {"Identity(rows, columns)", [](Objects&) { NMatrix m = NMatrix::Identity(4, 5); }},
+    {"Hadamard refused", [](Objects& o) { o.a.Hadamard(o.a, o.b); }},
+    {"Get_Row into another shape", [](Objects& o) { o.a.Get_Row(1, o.column); }},
+    {"Get_Column into another shape", [](Objects& o) { o.a.Get_Column(2, o.long_row); }},
+    {"Get_Row refused", [](Objects& o) { o.a.Get_Row(7, o.row); }},
+    {"Set_Row from its own storage", [](Objects& o) { o.wrapped.Set_Row(0, o.wrapped_row); }},
+    {"Set_Column refused", [](Objects& o) { o.a.Set_Column(0, o.long_row); }},
+    {"operator+= refused", [](Objects& o) { o.a += o.b; }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
 };
