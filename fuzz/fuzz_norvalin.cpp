@@ -1033,16 +1033,19 @@ class Session {
         const int i = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.rows));
         const int j = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.columns));
         const double x = in_.real();
-        const bool long_names = in_.byte() & 1;
+        const int form = in_.byte() % 3;  // Set/Get, SetElement/GetElement, operator()
         std::vector<double> expected(m.data, m.data + stored_of(m));
         expected[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * m.columns] = x;
         double y;
-        if (long_names) {
+        if (form == 0) {
+            m.Set(i, j, x);
+            y = m.Get(i, j);
+        } else if (form == 1) {
             m.SetElement(i, j, x);
             y = m.GetElement(i, j);
         } else {
-            m.Set(i, j, x);
-            y = m.Get(i, j);
+            m(i, j) = x;
+            y = static_cast<const NMatrix&>(m)(i, j);
         }
         check(std::memcmp(&x, &y, sizeof x) == 0, "Get reads what Set wrote");
         check_elements(m, expected, "Set writes one element, row-major");
