@@ -117,8 +117,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// report, returns 1 and leaves the receiver unchanged; a shape mismatch (a negative
     /// dimension included) is found before anything is allocated or read. Results are
     /// the same bits on every processor, build and thread count: each algorithm runs in
-    /// one order of operations fixed by the operands' shapes, on the calling thread, and
-    /// NaN or infinite elements propagate into the result rather than being refused.
+    /// one order of operations fixed by the operands' shapes, on the calling thread. NaN
+    /// and infinite elements are not refused as such: they propagate into the result
+    /// (Cholesky refuses a NaN pivot, being unable to call it positive).
     /// Nothing is checked for conditioning: a nearly singular A is solved and its result
     /// may carry large errors (judge it by the residual A X - B).
     ///@{
@@ -157,7 +158,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// with m >= n and b m x k, by Householder QR. Refused unless m >= n, b has m rows
     /// and this is n x k, and when a diagonal element of R is exactly zero ("The matrix
     /// is rank deficient."). A nearly rank-deficient a is solved. Allocates m x n + m x k
-    /// + n doubles.
+    /// + max(n, k) doubles.
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,15 +59,28 @@ inline const double* row_of(const double* a, int i, int width) {
     return a + static_cast<std::size_t>(i) * static_cast<std::size_t>(width);
 }
 
-/// Buffers of the trailing update, allocated once per factorisation.
-struct UpdateScratch {
-    explicit UpdateScratch(int n)
-        : left(static_cast<std::size_t>(n) * kPanel),
-          right(static_cast<std::size_t>(kPanel) * kUpdateColumns),
-          product(static_cast<std::size_t>(kUpdateRows) * kUpdateColumns) {}
-    std::vector<double> left;     // rows first..n-1 of the panel, `depth` wide
-    std::vector<double> right;    // depth x (tile width) of the right-hand factor
-    std::vector<double> product;  // one tile of the product
+/// Buffers of the trailing update, allocated once per factorisation of an n x n matrix,
+/// and only when it has a trailing update (n > kPanel), sized to what it can use. Their
+/// elements are written before they are read, so they are left uninitialised.
+class UpdateScratch {
+  public:
+    explicit UpdateScratch(int n) {
+        const std::size_t trailing = n > kPanel ? static_cast<std::size_t>(n - kPanel) : 0;
+        if (trailing == 0) {
+            return;
+        }
+        const std::size_t width = std::min<std::size_t>(kUpdateColumns, trailing);
+        const std::size_t height = std::min<std::size_t>(kUpdateRows, trailing);
+        left_.reset(new double[trailing * kPanel]);
+        right_.reset(new double[kPanel * width]);
+        product_.reset(new double[height * width]);
+    }
+    double* left() { return left_.get(); }        // rows first..n-1 of the panel, depth wide
+    double* right() { return right_.get(); }      // depth x (tile width) of the right factor
+    double* product() { return product_.get(); }  // one tile of the product
+
+  private:
+    std::unique_ptr<double[]> left_, right_, product_;
 };
 
 /// a(i, c) = a(i, c) - P(i, c) for the rows and columns first..n-1 of the n x n row-major
@@ -79,16 +93,15 @@ void subtract_product(double* a, int n, int first, int depth, bool lower_only,
                       UpdateScratch& scratch, PackRight pack_right) {
     for (int c0 = first; c0 < n; c0 += kUpdateColumns) {
         const int width = std::min(kUpdateColumns, n - c0);
-        pack_right(c0, width, scratch.right.data());
+        pack_right(c0, width, scratch.right());
         // In the lower triangle no row above c0 has an element in these columns.
         for (int r0 = lower_only ? c0 : first; r0 < n; r0 += kUpdateRows) {
             const int height = std::min(kUpdateRows, n - r0);
-            kernels::multiply(scratch.product.data(),
-                              row_of(scratch.left.data(), r0 - first, depth), scratch.right.data(),
-                              height, depth, width);
+            kernels::multiply(scratch.product(), row_of(scratch.left(), r0 - first, depth),
+                              scratch.right(), height, depth, width);
             for (int i = 0; i < height; ++i) {
                 double* target = row_of(a, r0 + i, n) + c0;
-                const double* p = row_of(scratch.product.data(), i, width);
+                const double* p = row_of(scratch.product(), i, width);
                 const int end = lower_only ? std::min(width, r0 + i - c0 + 1) : width;
                 for (int c = 0; c < end; ++c) {
                     target[c] = target[c] - p[c];
@@ -103,7 +116,7 @@ void subtract_product(double* a, int n, int first, int depth, bool lower_only,
 void pack_left(const double* a, int n, int first, int c0, int depth, UpdateScratch& scratch) {
     for (int i = first; i < n; ++i) {
         const double* from = row_of(a, i, n) + c0;
-        std::copy(from, from + depth, row_of(scratch.left.data(), i - first, depth));
+        std::copy(from, from + depth, row_of(scratch.left(), i - first, depth));
     }
 }
 
@@ -307,7 +320,7 @@ bool cholesky_factor(double* a, int n) {
         }
         pack_left(a, n, j1, j0, depth, scratch);
         // The right factor is the left one transposed: L21^T.
-        const double* left = scratch.left.data();
+        const double* left = scratch.left();
         subtract_product(a, n, j1, depth, true, scratch, [&](int c0, int width, double* out) {
             for (int c = 0; c < width; ++c) {
                 const double* from = row_of(left, c0 + c - j1, depth);
