@@ -5,6 +5,7 @@ output of norvalin_solvers_bench (run by bench/run).
     solvers_report.py SOLVERS_JSON LOAD_BEFORE LOAD_AFTER RESULTS_MD SOLVERS_DAT
 
 The section sits between two marker lines; it replaces an earlier one or is appended.
+bench/solvers_notes.md, written by hand, closes it.
 """
 import datetime
 import json
@@ -88,7 +89,11 @@ def section(medians, cvs, context, load_before, load_after):
                      f" {verdict} (by a factor of {fmt(TARGET / low)} at the worst size)"
                      if verdict == "missed" else
                      f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET} met")
-    lines += ["", "![Solvers' GFLOP/s against n](solvers.png)", "", END]
+    lines += ["", "![Solvers' GFLOP/s against n](solvers.png)", ""]
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "solvers_notes.md")
+    if os.path.exists(notes):
+        lines += [open(notes).read().strip(), ""]
+    lines.append(END)
     return "\n".join(lines) + "\n"
 
 

@@ -121,7 +121,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// and infinite elements are not refused as such: they propagate into the result
     /// (Cholesky refuses a NaN pivot, being unable to call it positive).
     /// Nothing is checked for conditioning: a nearly singular A is solved and its result
-    /// may carry large errors (judge it by the residual A X - B).
+    /// may carry large errors (judge it by the residual A X - B). In the allocations
+    /// below, an n x n working copy has its rows padded by up to 15 elements.
     ///@{
 
     /// this (n x k) = X with a X = b, for a square a (n x n) and b n x k (a column vector

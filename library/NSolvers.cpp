@@ -89,7 +89,7 @@ class UpdateScratch {
 /// the right factor whose columns start at c0. Each P(i, c) is one kernels::multiply sum
 /// from 0.0 in increasing k, subtracted from a(i, c) once.
 template <class PackRight>
-void subtract_product(double* a, int n, int first, int depth, bool lower_only,
+void subtract_product(double* a, int n, int lda, int first, int depth, bool lower_only,
                       UpdateScratch& scratch, PackRight pack_right) {
     for (int c0 = first; c0 < n; c0 += kUpdateColumns) {
         const int width = std::min(kUpdateColumns, n - c0);
@@ -100,7 +100,7 @@ void subtract_product(double* a, int n, int first, int depth, bool lower_only,
             kernels::multiply(scratch.product(), row_of(scratch.left(), r0 - first, depth),
                               scratch.right(), height, depth, width);
             for (int i = 0; i < height; ++i) {
-                double* target = row_of(a, r0 + i, n) + c0;
+                double* target = row_of(a, r0 + i, lda) + c0;
                 const double* p = row_of(scratch.product(), i, width);
                 const int end = lower_only ? std::min(width, r0 + i - c0 + 1) : width;
                 for (int c = 0; c < end; ++c) {
@@ -113,9 +113,10 @@ void subtract_product(double* a, int n, int first, int depth, bool lower_only,
 
 /// Copies columns c0..c0+depth-1 of rows first..n-1 of the n x n row-major a into
 /// scratch.left, `depth` wide.
-void pack_left(const double* a, int n, int first, int c0, int depth, UpdateScratch& scratch) {
+void pack_left(const double* a, int n, int lda, int first, int c0, int depth,
+               UpdateScratch& scratch) {
     for (int i = first; i < n; ++i) {
-        const double* from = row_of(a, i, n) + c0;
+        const double* from = row_of(a, i, lda) + c0;
         std::copy(from, from + depth, row_of(scratch.left(), i - first, depth));
     }
 }
@@ -135,7 +136,7 @@ void pack_left(const double* a, int n, int first, int c0, int depth, UpdateScrat
 ///     increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for every c >= j1;
 ///  3. every a(i, c) with i, c >= j1 becomes a(i, c) - P(i, c), with P(i, c) the sum
 ///     from 0.0 of a(i, k) * a(k, c) for k from j0 to j1 - 1 in increasing order.
-int lu_factor(double* a, int n, int* pivots) {
+int lu_factor(double* a, int n, int lda, int* pivots) {
     UpdateScratch scratch(n);
     int interchanges = 0;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
@@ -143,26 +144,26 @@ int lu_factor(double* a, int n, int* pivots) {
         const int j1 = j0 + depth;
         for (int j = j0; j < j1; ++j) {
             int pivot_row = j;
-            double largest = std::fabs(row_of(a, j, n)[j]);
+            double largest = std::fabs(row_of(a, j, lda)[j]);
             for (int i = j + 1; i < n; ++i) {
-                const double magnitude = std::fabs(row_of(a, i, n)[j]);
+                const double magnitude = std::fabs(row_of(a, i, lda)[j]);
                 if (magnitude > largest) {
                     largest = magnitude;
                     pivot_row = i;
                 }
             }
             pivots[j] = pivot_row;
-            if (row_of(a, pivot_row, n)[j] == 0.0) {
+            if (row_of(a, pivot_row, lda)[j] == 0.0) {
                 return -1;
             }
-            double* u = row_of(a, j, n);
+            double* u = row_of(a, j, lda);
             if (pivot_row != j) {
-                std::swap_ranges(u, u + n, row_of(a, pivot_row, n));
+                std::swap_ranges(u, u + n, row_of(a, pivot_row, lda));
                 ++interchanges;
             }
             const double pivot = u[j];
             for (int i = j + 1; i < n; ++i) {
-                double* row = row_of(a, i, n);
+                double* row = row_of(a, i, lda);
                 const double l = row[j] / pivot;
                 row[j] = l;
                 for (int c = j + 1; c < j1; ++c) {
@@ -174,19 +175,19 @@ int lu_factor(double* a, int n, int* pivots) {
             break;
         }
         for (int r = j0 + 1; r < j1; ++r) {
-            double* row = row_of(a, r, n);
+            double* row = row_of(a, r, lda);
             for (int k = j0; k < r; ++k) {
                 const double l = row[k];
-                const double* u = row_of(a, k, n);
+                const double* u = row_of(a, k, lda);
                 for (int c = j1; c < n; ++c) {
                     row[c] = row[c] - l * u[c];
                 }
             }
         }
-        pack_left(a, n, j1, j0, depth, scratch);
-        subtract_product(a, n, j1, depth, false, scratch, [&](int c0, int width, double* out) {
+        pack_left(a, n, lda, j1, j0, depth, scratch);
+        subtract_product(a, n, lda, j1, depth, false, scratch, [&](int c0, int width, double* out) {
             for (int k = 0; k < depth; ++k) {
-                const double* from = row_of(a, j0 + k, n) + c0;
+                const double* from = row_of(a, j0 + k, lda) + c0;
                 std::copy(from, from + width, row_of(out, k, width));
             }
         });
@@ -198,10 +199,10 @@ int lu_factor(double* a, int n, int* pivots) {
 /// first n rows of the row-major x (k columns): for each row i in decreasing order, each
 /// j > i in increasing order, x(i, c) = x(i, c) - r(i, j) * x(j, c); then
 /// x(i, c) = x(i, c) / r(i, i).
-void upper_substitute(const double* r, int n, double* x, int k) {
+void upper_substitute(const double* r, int n, int lda, double* x, int k) {
     for (int i = n - 1; i >= 0; --i) {
         double* xi = row_of(x, i, k);
-        const double* ri = row_of(r, i, n);
+        const double* ri = row_of(r, i, lda);
         for (int j = i + 1; j < n; ++j) {
             const double* xj = row_of(x, j, k);
             for (int c = 0; c < k; ++c) {
@@ -219,7 +220,7 @@ void upper_substitute(const double* r, int n, double* x, int k) {
 ///  2. for each row i in increasing order and each j < i in increasing order:
 ///     x(i, c) = x(i, c) - l(i, j) * x(j, c);
 ///  3. upper_substitute with U.
-void lu_substitute(const double* lu, int n, const int* pivots, double* x, int k) {
+void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* x, int k) {
     for (int j = 0; j < n; ++j) {
         if (pivots[j] != j) {
             std::swap_ranges(row_of(x, j, k), row_of(x, j, k) + k, row_of(x, pivots[j], k));
@@ -227,7 +228,7 @@ void lu_substitute(const double* lu, int n, const int* pivots, double* x, int k)
     }
     for (int i = 1; i < n; ++i) {
         double* xi = row_of(x, i, k);
-        const double* l = row_of(lu, i, n);
+        const double* l = row_of(lu, i, lda);
         for (int j = 0; j < i; ++j) {
             const double* xj = row_of(x, j, k);
             for (int c = 0; c < k; ++c) {
@@ -235,17 +236,17 @@ void lu_substitute(const double* lu, int n, const int* pivots, double* x, int k)
             }
         }
     }
-    upper_substitute(lu, n, x, k);
+    upper_substitute(lu, n, lda, x, k);
 }
 
 /// The panel step of cholesky_factor for one row i: for c from j0 to `last` in
 /// increasing order, s = a(i, c) minus a(i, j) * a(c, j) for j from j0 to c - 1 in
 /// increasing order, then a(i, c) = sqrt(s) when c == i, else s / a(c, c). False when a
 /// diagonal s is not positive (or is NaN).
-bool cholesky_panel_row(double* a, int n, int i, int j0, int last) {
-    double* row = row_of(a, i, n);
+bool cholesky_panel_row(double* a, int lda, int i, int j0, int last) {
+    double* row = row_of(a, i, lda);
     for (int c = j0; c <= last; ++c) {
-        const double* lc = row_of(a, c, n);
+        const double* lc = row_of(a, c, lda);
         double s = row[c];
         for (int j = j0; j < c; ++j) {
             s = s - row[j] * lc[j];
@@ -265,13 +266,13 @@ bool cholesky_panel_row(double* a, int n, int i, int j0, int last) {
 /// The panel step for four rows i..i+3 below the panel's diagonal block at once: the
 /// same operations as cholesky_panel_row on each row, interleaved so that four
 /// independent sums are in flight.
-void cholesky_panel_rows4(double* a, int n, int i, int j0, int j1) {
-    double* r0 = row_of(a, i, n);
-    double* r1 = row_of(a, i + 1, n);
-    double* r2 = row_of(a, i + 2, n);
-    double* r3 = row_of(a, i + 3, n);
+void cholesky_panel_rows4(double* a, int lda, int i, int j0, int j1) {
+    double* r0 = row_of(a, i, lda);
+    double* r1 = row_of(a, i + 1, lda);
+    double* r2 = row_of(a, i + 2, lda);
+    double* r3 = row_of(a, i + 3, lda);
     for (int c = j0; c < j1; ++c) {
-        const double* lc = row_of(a, c, n);
+        const double* lc = row_of(a, c, lda);
         double s0 = r0[c], s1 = r1[c], s2 = r2[c], s3 = r3[c];
         for (int j = j0; j < c; ++j) {
             s0 = s0 - r0[j] * lc[j];
@@ -298,30 +299,30 @@ void cholesky_panel_rows4(double* a, int n, int i, int j0, int j1) {
 ///     s / a(c, c);
 ///  2. every a(i, c) with j1 <= c <= i becomes a(i, c) - P(i, c), with P(i, c) the sum
 ///     from 0.0 of a(i, k) * a(c, k) for k from j0 to j1 - 1 in increasing order.
-bool cholesky_factor(double* a, int n) {
+bool cholesky_factor(double* a, int n, int lda) {
     UpdateScratch scratch(n);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int depth = std::min(kPanel, n - j0);
         const int j1 = j0 + depth;
         for (int i = j0; i < j1; ++i) {
-            if (!cholesky_panel_row(a, n, i, j0, i)) {
+            if (!cholesky_panel_row(a, lda, i, j0, i)) {
                 return false;
             }
         }
         int i = j1;
         for (; i + 4 <= n; i += 4) {
-            cholesky_panel_rows4(a, n, i, j0, j1);
+            cholesky_panel_rows4(a, lda, i, j0, j1);
         }
         for (; i < n; ++i) {
-            cholesky_panel_row(a, n, i, j0, j1 - 1);
+            cholesky_panel_row(a, lda, i, j0, j1 - 1);
         }
         if (j1 == n) {
             break;
         }
-        pack_left(a, n, j1, j0, depth, scratch);
+        pack_left(a, n, lda, j1, j0, depth, scratch);
         // The right factor is the left one transposed: L21^T.
         const double* left = scratch.left();
-        subtract_product(a, n, j1, depth, true, scratch, [&](int c0, int width, double* out) {
+        subtract_product(a, n, lda, j1, depth, true, scratch, [&](int c0, int width, double* out) {
             for (int c = 0; c < width; ++c) {
                 const double* from = row_of(left, c0 + c - j1, depth);
                 for (int k = 0; k < depth; ++k) {
@@ -331,7 +332,7 @@ bool cholesky_factor(double* a, int n) {
         });
     }
     for (int i = 0; i < n; ++i) {
-        double* row = row_of(a, i, n);
+        double* row = row_of(a, i, lda);
         std::fill(row + i + 1, row + n, 0.0);
     }
     return true;
@@ -342,10 +343,10 @@ bool cholesky_factor(double* a, int n) {
 ///     x(i, c) = x(i, c) - l(i, j) * x(j, c); then x(i, c) = x(i, c) / l(i, i);
 ///  2. for each row i in decreasing order, each j > i in increasing order:
 ///     x(i, c) = x(i, c) - l(j, i) * x(j, c); then x(i, c) = x(i, c) / l(i, i).
-void cholesky_substitute(const double* l, int n, double* x, int k) {
+void cholesky_substitute(const double* l, int n, int lda, double* x, int k) {
     for (int i = 0; i < n; ++i) {
         double* xi = row_of(x, i, k);
-        const double* li = row_of(l, i, n);
+        const double* li = row_of(l, i, lda);
         for (int j = 0; j < i; ++j) {
             const double* xj = row_of(x, j, k);
             for (int c = 0; c < k; ++c) {
@@ -359,13 +360,13 @@ void cholesky_substitute(const double* l, int n, double* x, int k) {
     for (int i = n - 1; i >= 0; --i) {
         double* xi = row_of(x, i, k);
         for (int j = i + 1; j < n; ++j) {
-            const double lji = row_of(l, j, n)[i];
+            const double lji = row_of(l, j, lda)[i];
             const double* xj = row_of(x, j, k);
             for (int c = 0; c < k; ++c) {
                 xi[c] = xi[c] - lji * xj[c];
             }
         }
-        const double lii = row_of(l, i, n)[i];
+        const double lii = row_of(l, i, lda)[i];
         for (int c = 0; c < k; ++c) {
             xi[c] = xi[c] / lii;
         }
@@ -445,15 +446,28 @@ bool householder_qr(double* a, int m, int n, double* b, int k, std::vector<doubl
     return true;
 }
 
-/// The lower triangle of the n x n a, upper part 0.0: the input of cholesky_factor.
-std::vector<double> lower_triangle_of(const NMatrix& a) {
+/// Row stride of the factorisations' working copy of an n x n matrix: n rounded up to
+/// whole 64-byte lines, made an odd number of lines, so that the rows of one column do
+/// not all fall into the same cache set (as they would for n a multiple of 512). It
+/// places the elements only: no result depends on it.
+int padded_stride(int n) {
+    int lda = (n + 7) / 8 * 8;
+    if ((lda / 8) % 2 == 0) {
+        lda += 8;
+    }
+    return lda;
+}
+
+/// The n x n a (or, with lower_only, its lower triangle, the rest 0.0) in a working copy
+/// of row stride lda.
+std::vector<double> working_copy(const NMatrix& a, int lda, bool lower_only) {
     const int n = a.rows;
-    std::vector<double> l(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+    std::vector<double> w(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda), 0.0);
     for (int i = 0; i < n; ++i) {
         const double* from = row_of(a.data, i, n);
-        std::copy(from, from + i + 1, row_of(l.data(), i, n));
+        std::copy(from, from + (lower_only ? i + 1 : n), row_of(w.data(), i, lda));
     }
-    return l;
+    return w;
 }
 
 /// The n x n identity.
@@ -469,25 +483,26 @@ std::vector<double> identity_of(int n) {
 /// shape, already checked), reported under `operation` when a is singular.
 int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs, const char* operation) {
     const int n = a.rows;
-    std::vector<double> lu = elements_of(a);
+    const int lda = padded_stride(n);
+    std::vector<double> lu = working_copy(a, lda, false);
     std::vector<int> pivots(static_cast<std::size_t>(n));
-    if (lu_factor(lu.data(), n, pivots.data()) < 0) {
+    if (lu_factor(lu.data(), n, lda, pivots.data()) < 0) {
         IO::NError_Output::Puts(x.class_name + operation, kSingular);
         return 1;
     }
     if (!rhs.empty()) {
-        lu_substitute(lu.data(), n, pivots.data(), rhs.data(), x.columns);
+        lu_substitute(lu.data(), n, lda, pivots.data(), rhs.data(), x.columns);
     }
     std::copy(rhs.begin(), rhs.end(), x.data);
     return 0;
 }
 
-/// Shared body of Cholesky and Cholesky_Solve: the factor of a into l, reported under
-/// `operation` when a is not positive definite.
-bool cholesky_into(const NMatrix& x, const NMatrix& a, std::vector<double>& l,
+/// Shared body of Cholesky and Cholesky_Solve: the factor of a into l (row stride lda),
+/// reported under `operation` when a is not positive definite.
+bool cholesky_into(const NMatrix& x, const NMatrix& a, int lda, std::vector<double>& l,
                    const char* operation) {
-    l = lower_triangle_of(a);
-    if (!cholesky_factor(l.data(), a.rows)) {
+    l = working_copy(a, lda, true);
+    if (!cholesky_factor(l.data(), a.rows, lda)) {
         IO::NError_Output::Puts(x.class_name + operation, kNotPositiveDefinite);
         return false;
     }
@@ -513,15 +528,16 @@ double NMatrix::Determinant() const {
     if (n == 0) {
         return 1.0;
     }
-    std::vector<double> lu = elements_of(*this);
+    const int lda = padded_stride(n);
+    std::vector<double> lu = working_copy(*this, lda, false);
     std::vector<int> pivots(static_cast<std::size_t>(n));
-    const int interchanges = lu_factor(lu.data(), n, pivots.data());
+    const int interchanges = lu_factor(lu.data(), n, lda, pivots.data());
     if (interchanges < 0) {
         return 0.0;
     }
     double product = 1.0;
     for (int i = 0; i < n; ++i) {
-        product = product * row_of(lu.data(), i, n)[i];
+        product = product * row_of(lu.data(), i, lda)[i];
     }
     return interchanges % 2 == 0 ? product : -product;
 }
@@ -542,11 +558,16 @@ int NMatrix::Cholesky(const NMatrix& a) {
     if (a.rows == 0) {
         return 0;
     }
+    const int n = a.rows;
+    const int lda = padded_stride(n);
     std::vector<double> l;
-    if (!cholesky_into(*this, a, l, "::Cholesky")) {
+    if (!cholesky_into(*this, a, lda, l, "::Cholesky")) {
         return 1;
     }
-    std::copy(l.begin(), l.end(), data);
+    for (int i = 0; i < n; ++i) {
+        const double* from = row_of(l.data(), i, lda);
+        std::copy(from, from + n, row_of(data, i, n));
+    }
     return 0;
 }
 
@@ -558,13 +579,14 @@ int NMatrix::Cholesky_Solve(const NMatrix& a, const NMatrix& b) {
     if (a.rows == 0) {
         return 0;
     }
+    const int lda = padded_stride(a.rows);
     std::vector<double> l;
-    if (!cholesky_into(*this, a, l, "::Cholesky_Solve")) {
+    if (!cholesky_into(*this, a, lda, l, "::Cholesky_Solve")) {
         return 1;
     }
     std::vector<double> x = elements_of(b);
     if (!x.empty()) {
-        cholesky_substitute(l.data(), a.rows, x.data(), b.columns);
+        cholesky_substitute(l.data(), a.rows, lda, x.data(), b.columns);
     }
     std::copy(x.begin(), x.end(), data);
     return 0;
@@ -589,7 +611,7 @@ int NMatrix::Least_Squares(const NMatrix& a, const NMatrix& b) {
         return 1;
     }
     if (!y.empty()) {
-        upper_substitute(qr.data(), n, y.data(), k);
+        upper_substitute(qr.data(), n, n, y.data(), k);
     }
     std::copy_n(y.begin(), static_cast<std::size_t>(n) * static_cast<std::size_t>(k), data);
     return 0;
