@@ -130,7 +130,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// column is its element of largest magnitude on or below the diagonal, the first
     /// such row on a tie. Refused unless this already has b's shape, and when a pivot is
     /// exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
-    /// ints and the blocked update's panels, at most 64 x (n + 512) doubles (none for
+    /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
     /// n <= 64).
     int Solve(const NMatrix& a, const NMatrix& b);
 

@@ -31,8 +31,8 @@ const char* const kRankDeficient = "The matrix is rank deficient.";
 constexpr int kPanel = 64;
 /// Tiles of the trailing update. Each element of a block product is an independent sum,
 /// so these only set the working-set size, not the bits.
-constexpr int kUpdateColumns = 256;
-constexpr int kUpdateRows = 64;
+constexpr int kUpdateColumns = 64;
+constexpr int kUpdateRows = 256;
 
 std::string size_message(const char* operation) {
     return std::string("Error of matrix size in calculating ") + operation + "!";

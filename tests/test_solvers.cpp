@@ -163,8 +163,9 @@ Dense spd_matrix(int n, bool graded, std::mt19937_64& rng) {
     return a;
 }
 
-// Sizes across the factorisations' 64-column panels and 256-column update tiles.
-const int kSizes[] = {1, 2, 3, 17, 63, 64, 65, 129, 300};
+// Sizes across the factorisations' 64-column panels and their 256-row, 64-column update
+// tiles.
+const int kSizes[] = {1, 2, 3, 17, 63, 64, 65, 129, 330};
 
 TEST(SolveTest, ResidualIsSmallAndBitsFollowTheDocumentedOrder) {
     std::mt19937_64 rng(20261222);
