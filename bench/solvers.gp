@@ -1,6 +1,6 @@
 # GFLOP/s of Solve and Cholesky against n. Called by bench/run with
 #   gnuplot -e "data='...'; output='...'; columns=N" bench/solvers.gp
-set terminal pngcairo size 800,500 font ",10"
+set terminal pngcairo noenhanced size 800,500 font ",10"
 set output output
 set title "Solve (LU, one right-hand side) and Cholesky, n x n, one thread"
 set xlabel "n"
