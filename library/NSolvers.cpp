@@ -83,11 +83,11 @@ class UpdateScratch {
     std::unique_ptr<double[]> left_, right_, product_;
 };
 
-/// a(i, c) = a(i, c) - P(i, c) for the rows and columns first..n-1 of the n x n row-major
-/// a (only c <= i when lower_only), where P = left x right, left holding rows first..n-1
-/// packed `depth` wide and pack_right(c0, width, out) writing the depth x width block of
-/// the right factor whose columns start at c0. Each P(i, c) is one kernels::multiply sum
-/// from 0.0 in increasing k, subtracted from a(i, c) once.
+/// a(i, c) = a(i, c) - P(i, c) for the rows and columns first..n-1 of the n x n a, rows
+/// lda apart (only c <= i when lower_only), where P = left x right, left holding rows
+/// first..n-1 packed `depth` wide and pack_right(c0, width, out) writing the depth x
+/// width block of the right factor whose columns start at c0. Each P(i, c) is one
+/// kernels::multiply sum from 0.0 in increasing k, subtracted from a(i, c) once.
 template <class PackRight>
 void subtract_product(double* a, int n, int lda, int first, int depth, bool lower_only,
                       UpdateScratch& scratch, PackRight pack_right) {
@@ -111,7 +111,7 @@ void subtract_product(double* a, int n, int lda, int first, int depth, bool lowe
     }
 }
 
-/// Copies columns c0..c0+depth-1 of rows first..n-1 of the n x n row-major a into
+/// Copies columns c0..c0+depth-1 of rows first..n-1 of the n x n a (rows lda apart) into
 /// scratch.left, `depth` wide.
 void pack_left(const double* a, int n, int lda, int first, int c0, int depth,
                UpdateScratch& scratch) {
@@ -121,7 +121,7 @@ void pack_left(const double* a, int n, int lda, int first, int c0, int depth,
     }
 }
 
-/// LU factorisation with partial pivoting of the n x n row-major a, in place: L (unit
+/// LU factorisation with partial pivoting of the n x n a (rows lda apart), in place: L (unit
 /// diagonal, not stored) below the diagonal, U on and above it, with P a = L U where
 /// step j interchanged rows j and pivots[j]. Returns the number of interchanges, or -1
 /// when a pivot is exactly zero (a is then partly factorised).
@@ -195,7 +195,7 @@ int lu_factor(double* a, int n, int lda, int* pivots) {
     return interchanges;
 }
 
-/// x = R^-1 x for the n x n upper triangle R of the row-major r (n columns) and the
+/// x = R^-1 x for the n x n upper triangle R of r (rows lda apart) and the
 /// first n rows of the row-major x (k columns): for each row i in decreasing order, each
 /// j > i in increasing order, x(i, c) = x(i, c) - r(i, j) * x(j, c); then
 /// x(i, c) = x(i, c) / r(i, i).
@@ -287,7 +287,7 @@ void cholesky_panel_rows4(double* a, int lda, int i, int j0, int j1) {
     }
 }
 
-/// Cholesky factorisation of the n x n row-major a, in place: on success its lower
+/// Cholesky factorisation of the n x n a (rows lda apart), in place: on success its lower
 /// triangle holds L with L L^T = a and its upper part is 0.0. Only the lower triangle
 /// is read. False when a pivot is not positive.
 ///
