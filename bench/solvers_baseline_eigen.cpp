@@ -26,15 +26,4 @@ void eigen_llt(double* a, int n) {
     }
 }
 
-std::string eigen_description() {
-#if defined(EIGEN_VECTORIZE_FMA)
-    const char* const fma = ", FMA";
-#else
-    const char* const fma = ", no FMA";
-#endif
-    return "Eigen " + std::to_string(EIGEN_WORLD_VERSION) + "." +
-           std::to_string(EIGEN_MAJOR_VERSION) + "." + std::to_string(EIGEN_MINOR_VERSION) + " (" +
-           Eigen::SimdInstructionSetsInUse() + fma + ")";
-}
-
 }  // namespace solvers_baseline

@@ -28,8 +28,4 @@ void lapacke_dpotrf(double* a, int n) {
     LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, a, n);
 }
 
-std::string lapacke_description() {
-    return std::string("LAPACKE over ") + openblas_get_config();
-}
-
 }  // namespace solvers_baseline

@@ -1,9 +1,8 @@
 // Solvers of other libraries for bench/solvers_bench.cpp, compiled only when found. Each
-// takes an n x n row-major matrix that it may overwrite and runs on one thread.
+// takes an n x n row-major matrix that it may overwrite and runs on one thread. Their
+// descriptions are those of the product baselines (baselines.h).
 #ifndef NORVALIN_BENCH_SOLVERS_BASELINES_H
 #define NORVALIN_BENCH_SOLVERS_BASELINES_H
-
-#include <string>
 
 namespace solvers_baseline {
 
@@ -12,11 +11,9 @@ namespace solvers_baseline {
 void lapacke_dgesv(double* a, double* b, int n);
 /// The Cholesky factor of the symmetric a, in place.
 void lapacke_dpotrf(double* a, int n);
-std::string lapacke_description();
 
 void eigen_partial_piv_lu(double* a, double* b, int n);
 void eigen_llt(double* a, int n);
-std::string eigen_description();
 
 }  // namespace solvers_baseline
 

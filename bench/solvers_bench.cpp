@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "baselines.h"
 #include "solvers_baselines.h"
 
 namespace {
@@ -149,10 +150,10 @@ BENCHMARK(baseline_cholesky<solvers_baseline::eigen_llt>)->Name("cholesky/eigen"
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 #if defined(NORVALIN_BENCH_LAPACKE)
-    benchmark::AddCustomContext("lapacke", solvers_baseline::lapacke_description());
+    benchmark::AddCustomContext("lapacke", "LAPACKE over " + baseline::openblas_description());
 #endif
 #if defined(NORVALIN_BENCH_EIGEN)
-    benchmark::AddCustomContext("eigen", solvers_baseline::eigen_description());
+    benchmark::AddCustomContext("eigen", baseline::eigen_description());
 #endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
