@@ -24,6 +24,8 @@
 #include <NVector.h>
 #include <detail/kernels.h>
 
+#include "solver_reference.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -193,6 +195,18 @@ struct Snapshot {
     std::string object_name;
     std::vector<double> elements;
 };
+
+/// The elements of a matrix (of a snapshot) as the solvers' reference takes them.
+norvalin_test::reference::Dense dense(const Snapshot& m) {
+    norvalin_test::reference::Dense d(m.rows, m.columns);
+    if (m.visited()) {
+        d.v = m.elements;
+    }
+    return d;
+}
+norvalin_test::reference::Dense dense(const NMatrix& m) {
+    return dense(Snapshot(m));
+}
 
 /// Every stored element of m equals `expected`, of which there are as many.
 NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,
@@ -918,7 +932,11 @@ class Session {
         if (a == nullptr || b == nullptr) {
             return;
         }
-        const int which = in_.byte() % 3;
+        const int which = in_.byte() % 9;
+        if (which >= 3) {
+            solver(m, *a, *b, which);
+            return;
+        }
         if (which == 2 && m.rows > 0 && m.columns > 0 && work(m.rows, m.columns, a->columns)) {
             return;
         }
@@ -947,6 +965,96 @@ class Session {
             check_elements(m, reference_elementwise(sa, sb, stored_of(m), which == 0),
                            "Add and Sub values");
         }
+    }
+
+    /// Solve, Inverse, Cholesky, Cholesky_Solve, Least_Squares (into m) and Determinant
+    /// (of a). A shape that does not fit is refused with the size report, and only then;
+    /// a fitting one may still be refused for its values, with that report.
+    void solver(NMatrix& m, const NMatrix& a, const NMatrix& b, int which) {
+        if (which == 8) {
+            if (work(a.rows, a.columns, a.columns)) {
+                return;
+            }
+            double d = 0.0;
+            const std::string err = captured([&] { d = a.Determinant(); });
+            const bool square = a.rows >= 0 && a.rows == a.columns;
+            check(reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
+            check(!square || same_value(d, norvalin_test::reference::determinant(dense(a))),
+                  "Determinant value");
+            return;
+        }
+        if (work(a.rows, a.columns, a.columns) || work(a.rows, b.columns, a.columns)) {
+            return;
+        }
+        const bool one_operand = which == 4 || which == 5;
+        const NMatrix& rhs = one_operand ? a : b;
+        const bool fits =
+            which == 7 ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
+                             b.columns >= 0 && m.rows == a.columns && m.columns == b.columns
+                       : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
+                             rhs.columns >= 0 && m.rows == rhs.rows && m.columns == rhs.columns;
+        const Snapshot before(m), sa(a), sb(b);
+        int status = 0;
+        const std::string err = captured([&] {
+            switch (which) {
+                case 3:
+                    status = m.Solve(a, b);
+                    break;
+                case 4:
+                    status = m.Inverse(a);
+                    break;
+                case 5:
+                    status = m.Cholesky(a);
+                    break;
+                case 6:
+                    status = m.Cholesky_Solve(a, b);
+                    break;
+                default:
+                    status = m.Least_Squares(a, b);
+                    break;
+            }
+        });
+        status_ok(status);
+        refusal(status == 1, err, before, m);
+        check(fits || status == 1, "a solver refuses shapes that do not fit");
+        check((err.find("Error of matrix size") != std::string::npos) == !fits,
+              "the size report names exactly the shapes that do not fit");
+        check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
+              "solvers keep the receiver's shape and buffer");
+        if (status != 0) {
+            return;
+        }
+        // An accepted solve has exactly the bits of the plain reference, computed from the
+        // operands as they were (the receiver may share their storage).
+        namespace reference = norvalin_test::reference;
+        const reference::Dense da = dense(sa), db = dense(sb);
+        reference::Dense x;
+        bool solved = false;
+        switch (which) {
+            case 3:
+                solved = reference::solve(da, db, x);
+                break;
+            case 4: {
+                reference::Dense identity(da.rows, da.rows);
+                for (int i = 0; i < da.rows; ++i) {
+                    identity(i, i) = 1.0;
+                }
+                solved = reference::solve(da, identity, x);
+                break;
+            }
+            case 5:
+                solved = reference::cholesky(da, x);
+                break;
+            case 6:
+                solved = reference::cholesky_solve(da, db, x);
+                break;
+            default:
+                solved = reference::least_squares(da, db, x);
+                break;
+        }
+        check(solved, "an accepted solve is one the reference can do");
+        check_elements(m, x.v, "solver values");
     }
 
     void operators(NMatrix& l) {

@@ -105,6 +105,19 @@ seeds = {
         bytes([VECTOR, 3]) + word(-7) + small(0) + bytes([1]) + new_array(0.0),
         bytes([COPY, 4, 3, AS_MATRIX, 0]),
     ],
+    'solvers': [
+        bytes([WRAP, 0]) + small(3) + small(3) + new_array(0.5),
+        bytes([ELEMENT, 0]) + struct.pack('<II', 0, 0) + real(4.0) + bytes([0]),
+        bytes([OWN, 1]) + small(3) + small(1),
+        bytes([FILL, 1]) + real(1.0),
+        bytes([IN_PLACE, 1, 0, 1, 3]),        # Solve: slot 1 = slot 0 \ slot 1 (aliased)
+        bytes([IN_PLACE, 0, 0, 0, 4]),        # Inverse of slot 0 into itself
+        bytes([IN_PLACE, 0, 0, 0, 5]),        # Cholesky
+        bytes([IN_PLACE, 1, 0, 1, 6]),        # Cholesky_Solve
+        bytes([IN_PLACE, 1, 1, 1, 7]),        # Least_Squares 3 x 1 into 3 x 1: refused
+        bytes([IN_PLACE, 0, 0, 0, 8]),        # Determinant
+        bytes([IN_PLACE, 1, 0, 0, 3]),        # Solve into a receiver of the wrong shape
+    ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),
         bytes([FILL, 0]) + real(1.5),
@@ -115,7 +128,7 @@ seeds = {
         bytes([OPERATOR, 0, 0, TIMES, 4]),    # 2x3 * 2x3: refused
         bytes([OPERATOR, 1, 1, SCALAR_LEFT, 5]) + real(float('inf')),
         bytes([SCALAR, 5]) + real(0.0),
-        bytes([ELEMENT, 3]) + struct.pack('<II', 7, 9) + real(float('nan')),
+        bytes([ELEMENT, 3]) + struct.pack('<II', 7, 9) + real(float('nan')) + bytes([2]),
         bytes([NAME, 3, 2]),
         bytes([PRINT, 5]) + small(1) + bytes([1]),
         bytes([DESTROY, 0]),

@@ -63,8 +63,8 @@ struct Objects {
 
     /// Every object, in a fixed order, for snapshots.
     std::vector<const NMatrix*> all() const {
-        return {&a,      &b,        &square,       &wrapped,     &row,
-                &column, &long_row, &long_wrapped, &wrapped_row, &empty};
+        return {&a,           &b,   &square, &wrapped,  &row,  &column, &long_row, &long_wrapped,
+                &wrapped_row, &spd, &rhs,    &solution, &tall, &fit,    &empty};
     }
 
     std::array<double, 12> array{};
@@ -77,7 +77,12 @@ struct Objects {
     NVector column{3, 0, nullptr};
     NVector long_row{300, 1, nullptr};
     NVector long_wrapped{300, 1, long_array.data()};
-    NVector wrapped_row{4, 1, array.data() + 4};  // row 1 of `wrapped`
+    NVector wrapped_row{4, 1, array.data() + 4};   // row 1 of `wrapped`
+    NMatrix spd{{4, 1, 0}, {1, 3, 1}, {0, 1, 2}};  // symmetric positive definite
+    NMatrix rhs{{1}, {2}, {3}};
+    NMatrix solution{3, 1};
+    NMatrix tall{{1, 0}, {0, 1}, {1, 1}};
+    NMatrix fit{2, 1};
     NMatrix empty;
 };
 
@@ -183,6 +188,14 @@ const Operation kOperations[] = {
     {"Set_Row from its own storage", [](Objects& o) { o.wrapped.Set_Row(0, o.wrapped_row); }},
     {"Set_Column refused", [](Objects& o) { o.a.Set_Column(0, o.long_row); }},
     {"operator+= refused", [](Objects& o) { o.a += o.b; }},
+    {"Solve", [](Objects& o) { o.solution.Solve(o.spd, o.rhs); }},
+    {"Solve into an operand", [](Objects& o) { o.rhs.Solve(o.spd, o.rhs); }},
+    {"Solve refused for a singular matrix", [](Objects& o) { o.solution.Solve(o.square, o.rhs); }},
+    {"Inverse", [](Objects& o) { o.square.Inverse(o.spd); }},
+    {"Cholesky", [](Objects& o) { o.square.Cholesky(o.spd); }},
+    {"Cholesky_Solve", [](Objects& o) { o.solution.Cholesky_Solve(o.spd, o.rhs); }},
+    {"Least_Squares", [](Objects& o) { o.fit.Least_Squares(o.tall, o.rhs); }},
+    {"Determinant", [](Objects& o) { o.spd.Determinant(); }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
 };
