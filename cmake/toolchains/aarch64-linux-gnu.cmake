@@ -15,9 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -L: the emulated programs load the target's dynamic loader, libstdc++ and libgomp from
-# the cross tree.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# qemu-aarch64, through a wrapper that also runs the programs the emulated ones start from their
+# own argv[0]. The emulated programs load the target's dynamic loader, libstdc++ and
+# libgomp from the cross tree.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/emulate.sh qemu-aarch64 /usr/aarch64-linux-gnu)
 
 set(NORVALIN_GTEST_SOURCE_DIR /usr/src/googletest
     CACHE PATH "GoogleTest sources to build the tests against")

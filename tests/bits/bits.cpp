@@ -386,7 +386,10 @@ void cross_product(Generator& g, Digest& d) {
         for (int trial = 0; trial < 64; ++trial) {
             NVector a = random_vector(g, 3, g.below(2), kind);
             NVector b = random_vector(g, 3, g.below(2), kind);
-            NVector out = random_vector(g, 3 + g.below(2), g.below(2), kind);
+            // One draw per statement: the order in which arguments are evaluated differs
+            // between compilers.
+            const int out_length = 3 + g.below(2);
+            NVector out = random_vector(g, out_length, g.below(2), kind);
             out.Cross_Product(a, b);
             d.matrix(out, Nans::Canonical);
             a.Cross_Product(a, b);  // the receiver as an operand
@@ -407,7 +410,8 @@ void range_copy(Generator& g, Digest& d) {
     for (const int n : kLengths) {
         for (const Kind kind : kKinds) {
             NVector source = random_vector(g, n, g.below(2), kind);
-            NVector target = random_vector(g, n + g.below(3), g.below(2), kind);
+            const int target_length = n + g.below(3);
+            NVector target = random_vector(g, target_length, g.below(2), kind);
             const int start = g.below(n);
             const int end = start - 1 + g.below(n - start + 1);  // end < start copies nothing
             const int count = end - start + 1;
