@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -270,6 +271,84 @@ void scalar_product(Generator& g, Digest& d) {
     }
 }
 
+void hadamard(Generator& g, Digest& d) {
+    elementwise(g, d, &NMatrix::Hadamard);
+}
+
+/// The compound operators, negation and comparison, each also with a refused shape.
+void compound_operators(Generator& g, Digest& d) {
+    for (const Shape& s : kShapes) {
+        for (const Kind kind : kKinds) {
+            NMatrix a = random_matrix(g, s.m, s.p, kind);
+            NMatrix b = random_matrix(g, s.m, s.p, kind);
+            NMatrix wrong = random_matrix(g, s.p + 1, s.p, kind);
+            d.integer(a == b);
+            d.integer(a != b);
+            d.integer(a == NMatrix(a));
+            d.integer(a == wrong);
+            d.matrix(-a, Nans::Exact);
+            d.matrix(a += b, Nans::Canonical);
+            d.matrix(a -= b, Nans::Canonical);
+            d.matrix(a *= g.value(kind), Nans::Canonical);
+            d.matrix(a /= g.value(kind), Nans::Canonical);
+            d.matrix(a += wrong, Nans::Canonical);
+            d.matrix(a -= wrong, Nans::Canonical);
+            d.done();
+        }
+    }
+}
+
+/// Reductions, on matrices and on the vectors of every shape.
+void reductions(Generator& g, Digest& d) {
+    for (const Shape& s : kShapes) {
+        for (const Kind kind : kKinds) {
+            NMatrix m = random_matrix(g, s.m, s.p, kind);
+            d.value(m.Sum(), Nans::Canonical);
+            d.value(m.Trace(), Nans::Canonical);
+            d.value(m.Frobenius_Norm(), Nans::Canonical);
+            d.value(m.Max_Abs(), Nans::Exact);  // the first NaN, its sign cleared
+            d.done();
+        }
+    }
+}
+
+/// Transposes (into a receiver, in place, as a new matrix), identities, and the row and
+/// column transfers: they move values only and are digested bit for bit.
+void shape_work(Generator& g, Digest& d) {
+    for (const Shape& s : kShapes) {
+        for (const Kind kind : kKinds) {
+            NMatrix a = random_matrix(g, s.m, s.p, kind);
+            NMatrix t = random_matrix(g, s.p, s.m, kind);
+            d.integer(t.Transpose(a));
+            d.matrix(t, Nans::Exact);
+            d.matrix(a.Transpose(), Nans::Exact);
+            NMatrix square = random_matrix(g, s.n, s.n, kind);
+            d.integer(square.Transpose(square));
+            d.matrix(square, Nans::Exact);
+            d.integer(a.Transpose(a));  // refused unless square
+            d.integer(square.Identity());
+            d.matrix(square, Nans::Exact);
+            d.matrix(NMatrix::Identity(s.m, s.p), Nans::Exact);
+
+            NVector row, column;
+            const int r = g.below(s.m);
+            const int c = g.below(s.p);
+            d.integer(a.Get_Row(r, row));
+            d.integer(a.Get_Column(c, column));
+            d.matrix(row, Nans::Exact);
+            d.matrix(column, Nans::Exact);
+            NVector new_row = random_vector(g, s.p, g.below(2), kind);
+            NVector new_column = random_vector(g, s.m, g.below(2), kind);
+            d.integer(a.Set_Row(r, new_row));
+            d.integer(a.Set_Column(c, new_column));
+            d.integer(a.Set_Row(s.m, new_row));   // refused: row past the end
+            d.integer(a.Set_Column(c, new_row));  // refused unless p == m
+            d.matrix(a, Nans::Exact);
+            d.done();
+        }
+    }
+}
+
 /// The free operator* in both argument orders, which must agree with each other too.
 void scalar_operators(Generator& g, Digest& d) {
     for (const Shape& s : kShapes) {
@@ -331,7 +410,8 @@ void copy(Generator& g, Digest& d) {
     }
 }
 
-/// The printed text of matrices of every kind, plain and scientific with line breaks.
+/// The printed and streamed text of matrices of every kind: plain, scientific with line
+/// breaks, and with 17 digits.
 void print(Generator& g, Digest& d) {
     const Shape shapes[] = {{1, 1, 1}, {2, 1, 3}, {3, 1, 3}, {4, 1, 7}, {5, 1, 16}};
     std::streambuf* const standard = std::cout.rdbuf();
@@ -345,6 +425,7 @@ void print(Generator& g, Digest& d) {
             m.Print(3, true);
             std::cout.rdbuf(standard);
             std::cout.flags(flags);
+            text << std::setprecision(17) << m << std::setprecision(6) << std::scientific << m;
             d.text(text.str());
             d.done();
         }
@@ -436,12 +517,16 @@ struct Operation {
 const Operation kOperations[] = {
     {"Add", add},
     {"Sub", sub},
+    {"Hadamard", hadamard},
     {"Multi", multi},
     {"Scalar_Product", scalar_product},
     {"operator*(double,M)", scalar_operators},
     {"operator+-*", member_operators},
+    {"operator+=-=*=/=,-,==", compound_operators},
+    {"Sum/Trace/Frobenius/Max", reductions},
     {"Copy/operator=/Fill", copy},
-    {"Print", print},
+    {"Transpose/Identity/Rows", shape_work},
+    {"Print/operator<<", print},
     {"Norm", norm},
     {"Dot_Product", dot_product},
     {"Cross_Product", cross_product},
