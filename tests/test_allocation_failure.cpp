@@ -103,8 +103,8 @@ struct State {
         return data == o.data && rows == o.rows && columns == o.columns && owns == o.owns &&
                class_name == o.class_name && object_name == o.object_name &&
                elements.size() == o.elements.size() &&
-               std::memcmp(elements.data(), o.elements.data(), elements.size() * sizeof(double)) ==
-                   0;
+               (elements.empty() || std::memcmp(elements.data(), o.elements.data(),
+                                                elements.size() * sizeof(double)) == 0);
     }
     const double* data;
     int rows;
@@ -130,7 +130,8 @@ struct Picture {
 };
 
 bool same_elements(const std::vector<double>& x, const std::vector<double>& y) {
-    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
 struct Operation {
