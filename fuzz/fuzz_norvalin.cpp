@@ -56,6 +56,7 @@ constexpr std::size_t kMaxArrays = 8;
 constexpr long long kMaxElements = 1 << 12;
 constexpr long long kMaxWrapped = 1 << 12;  // elements of one caller's array
 constexpr long long kMaxProductWork = 1 << 20;
+constexpr double kMaxReferenceWork = 1 << 18;  // multiplications of a reference solve
 constexpr long long kMaxPrinted = 1 << 12;
 
 [[noreturn]] void fail(const char* what) {
@@ -1022,8 +1023,10 @@ class Session {
               "the size report names exactly the shapes that do not fit");
         check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
               "solvers keep the receiver's shape and buffer");
-        if (status != 0) {
-            return;
+        const double columns = sb.columns > sa.columns ? sb.columns : sa.columns;
+        const double rows = sa.rows + 1.0;  // + 1: a loop over columns alone costs too
+        if (status != 0 || rows * rows * (columns + 1.0) > kMaxReferenceWork) {
+            return;  // the reference is unblocked and slow: only the smaller solves are redone
         }
         // An accepted solve has exactly the bits of the plain reference, computed from the
         // operands as they were (the receiver may share their storage).
