@@ -9,9 +9,11 @@ namespace Norvalin {
 namespace kernels {
 
 /// out = a (m x n) times b (n x p), all row-major and tightly packed, out sharing no
-/// storage with a or b. Every element starts at 0.0 and adds its products, each rounded
-/// to double, one at a time in increasing k: the loops run in i-k-j order over whole rows,
-/// which gives every element the same roundings as the textbook i-j-k loop.
+/// storage with a or b. Every element starts at +0.0 and adds its products, each rounded
+/// to double, one at a time in increasing k: the same roundings as the textbook i-j-k
+/// loop. The loops are blocked for the caches and registers; a block boundary in k stores
+/// the partial sum in out and reloads it, which rounds nothing. No heap allocation: one
+/// strip of b (at most kMaxKBlock x 8 doubles, 16 KiB) is copied on the stack.
 using MultiplyFn = void (*)(double* out, const double* a, const double* b, int m, int n, int p);
 
 /// out[i] = a[i] op b[i] for i < count; out may be a and/or b.
@@ -19,6 +21,14 @@ using ElementwiseFn = void (*)(double* out, const double* a, const double* b, lo
 
 /// v[i] = v[i] * x for i < count.
 using ScaleFn = void (*)(double* v, long long count, double x);
+
+/// Largest k-block of the product, and the one the variants use: the depth of the strip
+/// of b copied on the stack.
+constexpr int kMaxKBlock = 256;
+
+/// Least work, in floating-point operations (2 m n p for a product), that product_team
+/// gives each thread: below it the team's start-up costs more than the thread saves.
+constexpr double kMinFlopsPerThread = 4.0e6;
 
 /// Compiled for the default target of the build.
 NORVALIN_EXPORT void multiply_generic(double* out, const double* a, const double* b, int m, int n,
@@ -30,12 +40,32 @@ NORVALIN_EXPORT void multiply_avx2(double* out, const double* a, const double* b
                                    int p);
 NORVALIN_EXPORT void scale_avx2(double* v, long long count, double x);
 
+/// As multiply_generic and multiply_avx2, with k-blocks of k_block (1 .. kMaxKBlock;
+/// other values mean kMaxKBlock). The bits do not depend on k_block; small blocks let the
+/// tests cross block boundaries in small products.
+NORVALIN_EXPORT void multiply_generic_blocked(double* out, const double* a, const double* b, int m,
+                                              int n, int p, int k_block);
+NORVALIN_EXPORT void multiply_avx2_blocked(double* out, const double* a, const double* b, int m,
+                                           int n, int p, int k_block);
+
 /// True when this build has the AVX2 variants and the processor and OS can run them.
 NORVALIN_EXPORT bool avx2_available();
 
 /// The variants chosen once for this processor; what NMatrix uses.
 NORVALIN_EXPORT void multiply(double* out, const double* a, const double* b, int m, int n, int p);
 NORVALIN_EXPORT void scale(double* v, long long count, double x);
+
+/// The team for an m x n times n x p product on at most `threads` threads (0 or less: the
+/// OpenMP runtime's default): no more threads than bands of 6 rows, and none with less
+/// than kMinFlopsPerThread of work. Always at least 1.
+NORVALIN_EXPORT int product_team(int m, int n, int p, int threads);
+
+/// out = a times b as `kernel` computes it, on a team of `team` OpenMP threads (1 or
+/// less: the calling thread only). Each thread computes one contiguous band of rows with
+/// `kernel`, so every element gets exactly the additions it gets on one thread and the
+/// bits do not depend on the team. Same preconditions as MultiplyFn.
+NORVALIN_EXPORT void multiply_parallel(MultiplyFn kernel, double* out, const double* a,
+                                       const double* b, int m, int n, int p, int team);
 
 /// out[i] = a[i] + b[i] (or a[i] - b[i]) for i < count, as ElementwiseFn. One variant
 /// only: these are bound by memory bandwidth, and AVX2 measured no faster.
