@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "allocations.h"
+
 namespace {
 
 using Norvalin::NMatrix;
@@ -295,13 +297,19 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
     struct Case {
         int m, n, p, threads, team;
     };
+    // clang-format off
     const Case cases[] = {
         {64, 64, 64, 15, 1},         // 0.5 million operations: one thread
-        {200, 200, 200, 64, 4},      // 16 million: four threads of 4 million
+        {200, 200, 200, 64, 1},      // 16 million: one thread's share
+        {400, 400, 400, 64, 8},      // 128 million: eight shares of 16 million
         {2048, 2048, 2048, 15, 15},  // enough for every thread asked for
-        {2048, 2048, 2048, 1, 1},   {12, 4096, 4096, 15, 2},  // two bands of 6 rows
-        {1, 4096, 4096, 15, 1},     {0, 100, 100, 15, 1},    {100, 0, 100, 15, 1},
+        {2048, 2048, 2048, 1, 1},
+        {12, 4096, 4096, 15, 2},     // two bands of 6 rows
+        {1, 4096, 4096, 15, 1},
+        {0, 100, 100, 15, 1},
+        {100, 0, 100, 15, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(shape_name(c.m, c.n, c.p) + " on " + std::to_string(c.threads));
         EXPECT_EQ(kernels::product_team(c.m, c.n, c.p, c.threads), c.team);
@@ -313,12 +321,13 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
 }
 
 TEST(Kernels, ThreadedMultiIsBitIdenticalToMultiForEveryThreadCount) {
-    // Large enough for a team of several threads (2 m n p is about 14 million).
-    const int m = 192, n = 200, p = 181;
+    // Large enough for a team of several threads (2 m n p is about 69 million).
+    const int m = 384, n = 300, p = 301;
     std::vector<double> a = random_values(static_cast<std::size_t>(m) * n, 801, nonfinite_share(n));
     const std::vector<double> b =
         random_values(static_cast<std::size_t>(n) * p, 802, nonfinite_share(n));
     const std::vector<double> expected = reference_product(a, b, m, n, p);
+    ASSERT_GT(kernels::product_team(m, n, p, 15), 2);
     NMatrix left(m, n, a.data()), right(n, p, const_cast<double*>(b.data()));
     NMatrix out(m, p, nullptr);
     ASSERT_EQ(out.Multi(left, right), 0);
@@ -326,7 +335,11 @@ TEST(Kernels, ThreadedMultiIsBitIdenticalToMultiForEveryThreadCount) {
     for (int threads : {1, 2, 3, 4, 5, 8, 15, 16, 64, 0, -1}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         out.Fill(-1.0);
-        ASSERT_EQ(out.Multi(left, right, threads), 0);
+        {
+            norvalin_test::ArrayAllocations allocations;
+            ASSERT_EQ(out.Multi(left, right, threads), 0);
+            EXPECT_EQ(allocations.allocations_of_any_kind(), 0);
+        }
         EXPECT_EQ(first_difference(std::vector<double>(out.data, out.data + m * p), expected), -1);
     }
     // The aliased receiver computes into a temporary on the team too.

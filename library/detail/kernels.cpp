@@ -40,6 +40,10 @@ namespace {
 /// Rows of a that one pass over a packed strip of b serves (they stay in L2).
 constexpr int kRowBlock = 96;
 
+/// Bands of rows per thread that multiply_parallel aims for (fewer when the bands would
+/// get shorter than kRowBlock rows).
+constexpr long long kBandsPerThread = 4;
+
 /// Register tile: kTileRows rows of out times a strip of Width columns.
 constexpr int kTileRows = 6;
 
@@ -378,22 +382,22 @@ void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const do
     const std::size_t lda = static_cast<std::size_t>(n > 0 ? n : 0);
     const std::size_t ld = static_cast<std::size_t>(p > 0 ? p : 0);
     const long long rows = m;
-    // Each thread takes one contiguous band of rows, whole register tiles when there are
-    // enough rows; each element is computed by one thread as on one thread.
-#pragma omp parallel num_threads(team)
-    {
-        const long long threads = omp_get_num_threads();
-        long long band = (rows + threads - 1) / threads;
-        if (rows >= kTileRows * threads) {
-            band = (band + kTileRows - 1) / kTileRows * kTileRows;
-        }
-        const long long begin = std::min(rows, omp_get_thread_num() * band);
+    // The rows are cut into bands of whole register tiles, a few per thread and at least
+    // kRowBlock rows where there are enough, and the threads take bands as they finish
+    // their last one: a thread that loses its processor to another process holds up only
+    // its own band. Each band is one call of the kernel, so each element is still
+    // computed by one thread exactly as on one thread, whatever thread takes it.
+    const long long per_thread = (rows + team - 1) / team;
+    long long band = std::max<long long>(kRowBlock, per_thread / kBandsPerThread);
+    band = std::min(band, per_thread);
+    band = (band + kTileRows - 1) / kTileRows * kTileRows;
+    const long long bands = (rows + band - 1) / band;
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (long long i = 0; i < bands; ++i) {
+        const long long begin = i * band;
         const long long end = std::min(rows, begin + band);
-        if (begin < end) {
-            kernel(out + static_cast<std::size_t>(begin) * ld,
-                   a + static_cast<std::size_t>(begin) * lda, b, static_cast<int>(end - begin), n,
-                   p);
-        }
+        kernel(out + static_cast<std::size_t>(begin) * ld,
+               a + static_cast<std::size_t>(begin) * lda, b, static_cast<int>(end - begin), n, p);
     }
 }
 

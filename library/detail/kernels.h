@@ -27,24 +27,33 @@ using ScaleFn = void (*)(double* v, long long count, double x);
 constexpr int kMaxKBlock = 256;
 
 /// Least work, in floating-point operations (2 m n p for a product), that product_team
-/// gives each thread: below it the team's start-up costs more than the thread saves.
-constexpr double kMinFlopsPerThread = 4.0e6;
+/// gives each thread: about half a millisecond on one core, so that the start of a team
+/// and a thread that waits a moment for a processor cost little against the work. Teams
+/// for smaller shares of work were faster on an idle machine but stalled for
+/// milliseconds on a busy one.
+constexpr double kMinFlopsPerThread = 1.6e7;
 
-/// Compiled for the default target of the build.
+/// MultiplyFn compiled for the default target of the build (6 x 4 register tiles in
+/// two-lane vectors: SSE2 on x86-64, NEON on AArch64).
 NORVALIN_EXPORT void multiply_generic(double* out, const double* a, const double* b, int m, int n,
                                       int p);
+/// ScaleFn compiled for the default target of the build.
 NORVALIN_EXPORT void scale_generic(double* v, long long count, double x);
 
-/// Compiled for AVX2 (without FMA). Callable only when avx2_available().
+/// MultiplyFn compiled for AVX2 without FMA (6 x 8 register tiles). Callable only when
+/// avx2_available(); in builds without the AVX2 variants it is multiply_generic.
 NORVALIN_EXPORT void multiply_avx2(double* out, const double* a, const double* b, int m, int n,
                                    int p);
+/// ScaleFn compiled for AVX2. Callable only when avx2_available().
 NORVALIN_EXPORT void scale_avx2(double* v, long long count, double x);
 
-/// As multiply_generic and multiply_avx2, with k-blocks of k_block (1 .. kMaxKBlock;
-/// other values mean kMaxKBlock). The bits do not depend on k_block; small blocks let the
-/// tests cross block boundaries in small products.
+/// multiply_generic with k-blocks of k_block (1 .. kMaxKBlock; other values mean
+/// kMaxKBlock). The bits do not depend on k_block; small blocks let the tests cross block
+/// boundaries in small products.
 NORVALIN_EXPORT void multiply_generic_blocked(double* out, const double* a, const double* b, int m,
                                               int n, int p, int k_block);
+/// multiply_avx2 with k-blocks of k_block, as multiply_generic_blocked. Callable only when
+/// avx2_available().
 NORVALIN_EXPORT void multiply_avx2_blocked(double* out, const double* a, const double* b, int m,
                                            int n, int p, int k_block);
 
@@ -61,9 +70,10 @@ NORVALIN_EXPORT void scale(double* v, long long count, double x);
 NORVALIN_EXPORT int product_team(int m, int n, int p, int threads);
 
 /// out = a times b as `kernel` computes it, on a team of `team` OpenMP threads (1 or
-/// less: the calling thread only). Each thread computes one contiguous band of rows with
-/// `kernel`, so every element gets exactly the additions it gets on one thread and the
-/// bits do not depend on the team. Same preconditions as MultiplyFn.
+/// less: the calling thread only). The rows are cut into bands of whole 6-row tiles,
+/// which the threads take one at a time; each band is one call of `kernel`, so every
+/// element gets exactly the additions it gets on one thread and the bits do not depend on
+/// the team or on which thread takes a band. Same preconditions as MultiplyFn.
 NORVALIN_EXPORT void multiply_parallel(MultiplyFn kernel, double* out, const double* a,
                                        const double* b, int m, int n, int p, int team);
 
