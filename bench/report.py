@@ -137,7 +137,8 @@ def main(results, build, md_path, dat_path):
         w(line)
     w(f"- Google Benchmark library build type: {context.get('library_build_type', '?')}"
       " (the Debian package; it only affects the timing harness)")
-    for key, label in (("eigen", "Eigen"), ("openblas", "OpenBLAS")):
+    for key, label in (("eigen", "Eigen -march=native"), ("eigen_default", "Eigen, default flags"),
+                       ("openblas", "OpenBLAS")):
         w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")
     for which in ("before", "after"):
         try:
