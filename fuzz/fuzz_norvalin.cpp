@@ -336,10 +336,65 @@ class Session {
                 check(err.empty(), "Print reports nothing");
                 return;
             }
+            case 15:
+                everyday(*m);
+                return;
             default:
                 vectors(t);
                 return;
         }
+    }
+
+    /// Transpose, Hadamard, Identity, line access, comparison and the reductions: statuses,
+    /// one report per refusal, unchanged receivers, and nothing read outside a buffer.
+    void everyday(NMatrix& m) {
+        NMatrix* a = object(slot());
+        const int s = slot();
+        if (a == nullptr || stored_of(m) > kMaxElements || stored_of(*a) > kMaxElements) {
+            return;
+        }
+        const Snapshot before(m);
+        const int which = in_.byte() % 5;
+        const int index = in_.integer();
+        int status = 0;
+        std::string err;
+        if (which == 0) {
+            err = captured([&] { status = m.Transpose(*a); });
+            check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
+        } else if (which == 1) {
+            if (partly_overlap(m, *a)) {
+                return;
+            }
+            err = captured([&] { status = m.Hadamard(*a, *a); });
+        } else if (which == 2) {
+            err = captured([&] { status = m.Identity(); });
+            check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
+            return;  // its one refusal, without a buffer, is silent
+        } else if (which == 3 && vector(s) != nullptr) {
+            NVector& v = *vector(s);
+            const Snapshot line(v);
+            const bool row = index % 2 == 0;
+            err = captured([&] {
+                status = in_.byte() & 1
+                             ? (row ? m.Set_Row(index / 2, v) : m.Set_Column(index / 2, v))
+                             : (row ? a->Get_Row(index / 2, v) : a->Get_Column(index / 2, v));
+            });
+            check(status == 1 || err.empty(), "line access reports only refusals");
+            if (status == 1) {
+                check(line.same_as(v), "a refused line access leaves the vector unchanged");
+            }
+        } else {
+            // A NaN trace needs a NaN or opposite infinities on the diagonal, which the
+            // sum of all elements meets as well.
+            const double sum = m.Sum(), trace = m.Trace();
+            check(!(m.Frobenius_Norm() < 0.0) && !(m.Max_Abs() < 0.0) &&
+                      (trace == trace || sum != sum),
+                  "reductions");
+            check((m == *a) == !(m != *a), "== and != agree");
+            return;
+        }
+        status_ok(status);
+        refusal(status == 1, err, before, m);
     }
 
     void create(int op) {
@@ -437,7 +492,11 @@ class Session {
         if (a == nullptr || b == nullptr) {
             return;
         }
-        const int which = in_.byte() % 3;
+        const int which = in_.byte() % 9;
+        if (which >= 3) {
+            solver(m, *a, *b, which);
+            return;
+        }
         if (which == 2 && m.rows > 0 && m.columns > 0 && work(m.rows, m.columns, a->columns)) {
             return;
         }
@@ -450,6 +509,61 @@ class Session {
         refusal(status == 1, err, before, m);
         check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
               "in-place operations keep shape and buffer");
+    }
+
+    /// Solve, Inverse, Cholesky, Cholesky_Solve, Least_Squares (into m) and Determinant
+    /// (of a). A shape that does not fit is refused with the size report, and only then;
+    /// a fitting one may still be refused for its values, with that report.
+    void solver(NMatrix& m, const NMatrix& a, const NMatrix& b, int which) {
+        if (which == 8) {
+            if (work(a.rows, a.columns, a.columns)) {
+                return;
+            }
+            double d = 0.0;
+            const std::string err = captured([&] { d = a.Determinant(); });
+            const bool square = a.rows >= 0 && a.rows == a.columns;
+            check(reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
+            return;
+        }
+        if (work(a.rows, a.columns, a.columns) || work(a.rows, b.columns, a.columns)) {
+            return;
+        }
+        const bool one_operand = which == 4 || which == 5;
+        const NMatrix& rhs = one_operand ? a : b;
+        const bool fits =
+            which == 7 ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
+                             b.columns >= 0 && m.rows == a.columns && m.columns == b.columns
+                       : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
+                             rhs.columns >= 0 && m.rows == rhs.rows && m.columns == rhs.columns;
+        const Snapshot before(m);
+        int status = 0;
+        const std::string err = captured([&] {
+            switch (which) {
+                case 3:
+                    status = m.Solve(a, b);
+                    break;
+                case 4:
+                    status = m.Inverse(a);
+                    break;
+                case 5:
+                    status = m.Cholesky(a);
+                    break;
+                case 6:
+                    status = m.Cholesky_Solve(a, b);
+                    break;
+                default:
+                    status = m.Least_Squares(a, b);
+                    break;
+            }
+        });
+        status_ok(status);
+        refusal(status == 1, err, before, m);
+        check(fits || status == 1, "a solver refuses shapes that do not fit");
+        check((err.find("Error of matrix size") != std::string::npos) == !fits,
+              "the size report names exactly the shapes that do not fit");
+        check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
+              "solvers keep the receiver's shape and buffer");
     }
 
     void operators(NMatrix& l) {

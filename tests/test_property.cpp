@@ -2,7 +2,8 @@
 // on a small reference model of the same objects written here on std::vector<double>.
 // After every operation the two must agree: the result or status, the exact text on both
 // output streams, the shape, names and buffer state of every object, and every element of
-// every buffer and of every caller's array, bit for bit (Norm alone within rounding).
+// every buffer and of every caller's array, bit for bit (Norm alone within rounding). The
+// solvers' model runs the plain reference versions of solver_reference.h.
 //
 // Seed: NORVALIN_PROPERTY_SEED (default below); run size: NORVALIN_PROPERTY_SEQUENCES and
 // NORVALIN_PROPERTY_OPERATIONS. A mismatch names the sequence seed and the operations that
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -28,6 +30,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "solver_reference.h"
 
 namespace {
 
@@ -43,11 +47,18 @@ constexpr int kArrays = 3;          // caller's arrays that objects wrap
 constexpr int kArrayLength = 1100;  // room for ~1000-element vectors at small offsets
 
 const char* const kSizes = "The sizes of two matrixes are not consistent.";
+const char* const kRowRange = "Specified row is out of range.";
+const char* const kColumnRange = "Specified column is out of range.";
+const char* const kLineLength = "The length of vector does not match the matrix.";
 const char* const kMultiSize = "Error of matrix size in calculating Multi!";
 const char* const kReshape = "The size of matrix must not be changed.";
 const char* const kVectorType = "Specified vector type is invalid.";
 const char* const kVectorShapes = "Shapes of specified vector are invalid.";
 const char* const kRange = "Specified range or position is inappropriate.";
+const char* const kSingular = "The matrix is singular.";
+const char* const kNotPositiveDefinite = "The matrix is not positive definite.";
+const char* const kRankDeficient = "The matrix is rank deficient.";
+const char* const kNotSquare = "Specified matrix is not square.";
 
 std::string report(const std::string& location, const std::string& message) {
     return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
@@ -230,7 +241,7 @@ Ref model_assign(Ref& to, const Ref& from, std::string& err) {
     return model_copy_construct(to, "NMatrix");
 }
 
-int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, bool add,
+int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, char op,
                       std::string& err) {
     if (b.rows != a.rows || out.rows != b.rows || b.columns != a.columns ||
         out.columns != b.columns) {
@@ -238,7 +249,8 @@ int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, 
         return 1;
     }
     for (long long i = 0; i < out.visited(); ++i) {
-        out.set(i, add ? a.get(i) + b.get(i) : a.get(i) - b.get(i));
+        const double x = a.get(i), y = b.get(i);
+        out.set(i, op == '+' ? x + y : op == '-' ? x - y : x * y);
     }
     return 0;
 }
@@ -344,15 +356,39 @@ enum class Kind {
     Cross,
     RangeCopy,
     Print,
+    Zeros,
+    MoveConstruct,
+    CompoundAdd,
+    CompoundScale,
+    Negate,
+    Equal,
+    Hadamard,
+    TransposeInto,
+    TransposeNew,
+    Identity,
+    GetLine,
+    SetLine,
+    Reduce,
+    Solve,
+    Determinant,
+    Inverse,
+    Cholesky,
+    CholeskySolve,
+    LeastSquares,
     kCount
 };
 
 const char* const kKindNames[] = {
-    "WrapMatrix", "OwnMatrix",    "DefaultMatrix", "MakeVector",  "DefaultVector", "CopyConstruct",
-    "Destroy",    "Name",         "Describe",      "Fill",        "Reshape",       "Copy",
-    "Assign",     "AssignVector", "Add",           "Sub",         "Multi",         "Plus",
-    "Minus",      "Times",        "ScalarLeft",    "ScalarRight", "ScalarInPlace", "Get",
-    "Set",        "Norm",         "Dot",           "Cross",       "RangeCopy",     "Print"};
+    "WrapMatrix",    "OwnMatrix",     "DefaultMatrix", "MakeVector",    "DefaultVector",
+    "CopyConstruct", "Destroy",       "Name",          "Describe",      "Fill",
+    "Reshape",       "Copy",          "Assign",        "AssignVector",  "Add",
+    "Sub",           "Multi",         "Plus",          "Minus",         "Times",
+    "ScalarLeft",    "ScalarRight",   "ScalarInPlace", "Get",           "Set",
+    "Norm",          "Dot",           "Cross",         "RangeCopy",     "Print",
+    "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
+    "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
+    "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
+    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 
@@ -389,6 +425,94 @@ std::string value(double v) {
     std::ostringstream os;
     os << "double " << std::hexfloat << v << " bits " << std::hex << bits(v);
     return os.str();
+}
+
+// The solvers: the model takes the operands' elements and runs the plain reference
+// versions of solver_reference.h, which follow the library's documented order.
+
+using norvalin_test::reference::Dense;
+
+Dense dense_of(const Ref& m) {
+    Dense d(static_cast<int>(m.rows), static_cast<int>(m.columns));
+    for (std::size_t i = 0; i < d.v.size(); ++i) {
+        d.v[i] = m.get(static_cast<long long>(i));
+    }
+    return d;
+}
+
+bool is_solver(Kind k) {
+    return k == Kind::Solve || k == Kind::Inverse || k == Kind::Cholesky ||
+           k == Kind::CholeskySolve || k == Kind::LeastSquares;
+}
+
+/// t = the solution of Solve, Inverse, Cholesky, Cholesky_Solve or Least_Squares with
+/// operands a (and b); 0, or 1 with a report.
+int model_solver(Kind kind, Ref& t, const Ref& a, const Ref& b, std::string& err) {
+    namespace reference = norvalin_test::reference;
+    const char* const name = kind == Kind::Solve           ? "Solve"
+                             : kind == Kind::Inverse       ? "Inverse"
+                             : kind == Kind::Cholesky      ? "Cholesky"
+                             : kind == Kind::CholeskySolve ? "Cholesky_Solve"
+                                                           : "Least_Squares";
+    const std::string location = t.class_name + "::" + name;
+    const bool one_operand = kind == Kind::Inverse || kind == Kind::Cholesky;
+    const Ref& rhs = one_operand ? a : b;
+    const bool fits = kind == Kind::LeastSquares
+                          ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
+                                b.columns >= 0 && t.rows == a.columns && t.columns == b.columns
+                          : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
+                                rhs.columns >= 0 && t.rows == rhs.rows && t.columns == rhs.columns;
+    if (!fits) {
+        err += report(location, std::string("Error of matrix size in calculating ") + name + "!");
+        return 1;
+    }
+    if (a.columns == 0) {
+        return 0;
+    }
+    Dense x;
+    bool done = false;
+    const char* refusal = kSingular;
+    switch (kind) {
+        case Kind::Solve:
+            done = reference::solve(dense_of(a), dense_of(b), x);
+            break;
+        case Kind::Inverse: {
+            Dense identity(static_cast<int>(a.rows), static_cast<int>(a.rows));
+            for (int i = 0; i < identity.rows; ++i) {
+                identity(i, i) = 1.0;
+            }
+            done = reference::solve(dense_of(a), identity, x);
+            break;
+        }
+        case Kind::Cholesky:
+            done = reference::cholesky(dense_of(a), x);
+            refusal = kNotPositiveDefinite;
+            break;
+        case Kind::CholeskySolve:
+            done = reference::cholesky_solve(dense_of(a), dense_of(b), x);
+            refusal = kNotPositiveDefinite;
+            break;
+        default:
+            done = reference::least_squares(dense_of(a), dense_of(b), x);
+            refusal = kRankDeficient;
+            break;
+    }
+    if (!done) {
+        err += report(location, refusal);
+        return 1;
+    }
+    for (std::size_t i = 0; i < x.v.size(); ++i) {
+        t.set(static_cast<long long>(i), x.v[i]);
+    }
+    return 0;
+}
+
+double model_determinant(const Ref& m, std::string& err) {
+    if (m.rows < 0 || m.columns != m.rows) {
+        err += report(m.class_name + "::Determinant", kNotSquare);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return norvalin_test::reference::determinant(dense_of(m));
 }
 
 Outcome run_model(const Op& op, ModelWorld& w) {
@@ -511,8 +635,8 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 const Ref a = obj(op.a);
                 const Ref b = obj(op.b);
                 const bool add = op.kind == Kind::Add;
-                o.result =
-                    status(model_elementwise(obj(op.t), a, b, add ? "::Add" : "::Sub", add, o.err));
+                o.result = status(model_elementwise(obj(op.t), a, b, add ? "::Add" : "::Sub",
+                                                    add ? '+' : '-', o.err));
                 break;
             }
             case Kind::Multi: {
@@ -539,7 +663,7 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                     r = owned_matrix(m.rows, m.columns);
                     const bool add = op.kind == Kind::Plus;
                     if (same_shape(l, m)) {
-                        model_elementwise(r, l, m, add ? "::Add" : "::Sub", add, o.err);
+                        model_elementwise(r, l, m, add ? "::Add" : "::Sub", add ? '+' : '-', o.err);
                     } else {
                         o.err +=
                             report(l.class_name + (add ? "::operator+" : "::operator-"), kSizes);
@@ -644,6 +768,208 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Print:
                 o.out = model_print(obj(op.t), op.i[0], op.flag, w.scientific);
                 o.result = "void";
+                break;
+            case Kind::Zeros: {
+                Ref r = owned_matrix(op.i[0], op.i[1]);
+                for (long long k = 0; k < r.stored(); ++k) {
+                    r.set(k, 0.0);
+                }
+                slot[static_cast<std::size_t>(op.t)] = r;
+                o.result = "void";
+                break;
+            }
+            case Kind::MoveConstruct: {
+                Ref moved = obj(op.a);
+                moved.vector = false;
+                moved.class_name = "NMatrix";
+                Ref& source = obj(op.a);
+                source.rows = source.columns = 0;
+                source.block.reset();
+                source.offset = 0;
+                source.owns = false;
+                source.object_name.clear();
+                slot[static_cast<std::size_t>(op.t)] = moved;
+                o.result = "void";
+                break;
+            }
+            case Kind::CompoundAdd: {
+                const Ref m = obj(op.a);
+                const Ref t = obj(op.t);
+                model_elementwise(obj(op.t), t, m, op.flag ? "::Sub" : "::Add", op.flag ? '-' : '+',
+                                  o.err);
+                o.result = "void";
+                break;
+            }
+            case Kind::CompoundScale: {
+                Ref& m = obj(op.t);
+                for (long long k = 0; k < m.visited(); ++k) {
+                    m.set(k, op.flag ? m.get(k) / op.x : m.get(k) * op.x);
+                }
+                o.result = "void";
+                break;
+            }
+            case Kind::Negate: {
+                Ref r = model_copy_construct(obj(op.a), "NMatrix");
+                for (long long k = 0; k < r.stored(); ++k) {
+                    r.set(k, -r.get(k));
+                }
+                slot[static_cast<std::size_t>(op.t)] = r;
+                o.result = "void";
+                break;
+            }
+            case Kind::Equal: {
+                const Ref& l = obj(op.a);
+                const Ref& m = obj(op.b);
+                bool equal = same_shape(l, m);
+                for (long long k = 0; equal && k < l.visited(); ++k) {
+                    equal = l.get(k) == m.get(k);
+                }
+                o.result = equal ? "bool 1" : "bool 0";
+                break;
+            }
+            case Kind::Hadamard: {
+                const Ref a = obj(op.a);
+                const Ref b = obj(op.b);
+                o.result = status(model_elementwise(obj(op.t), a, b, "::Hadamard", '*', o.err));
+                break;
+            }
+            case Kind::TransposeInto:
+            case Kind::TransposeNew: {
+                const Ref a = obj(op.a);
+                Ref fresh;
+                if (op.kind == Kind::TransposeNew) {
+                    fresh = owned_matrix(a.columns, a.rows);
+                    model_zero(fresh);
+                }
+                Ref& t = op.kind == Kind::TransposeNew ? fresh : obj(op.t);
+                o.result = op.kind == Kind::TransposeNew ? "void" : status(0);
+                if (t.rows != a.columns || t.columns != a.rows) {
+                    o.err += report(t.class_name + "::Transpose", kSizes);
+                    o.result = status(1);
+                } else if (t.rows > 0 && t.columns > 0) {
+                    // All of a is read before t is written: the two may share storage.
+                    std::vector<double> values;
+                    for (long long k = 0; k < a.count(); ++k) {
+                        values.push_back(a.get(k));
+                    }
+                    for (long long i = 0; i < a.rows; ++i) {
+                        for (long long j = 0; j < a.columns; ++j) {
+                            t.set(j * a.rows + i,
+                                  values[static_cast<std::size_t>(i * a.columns + j)]);
+                        }
+                    }
+                }
+                if (op.kind == Kind::TransposeNew) {
+                    slot[static_cast<std::size_t>(op.t)] = fresh;
+                }
+                break;
+            }
+            case Kind::Identity: {
+                Ref& m = obj(op.t);
+                if (!m.block) {
+                    o.result = status(1);
+                    break;
+                }
+                for (long long k = 0; k < m.visited(); ++k) {
+                    m.set(k, k / m.columns == k % m.columns ? 1.0 : 0.0);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::GetLine: {
+                const Ref m = obj(op.t);
+                const bool row = op.flag;
+                const long long index = op.i[0];
+                if (row ? index < 0 || index >= m.rows || m.columns < 0
+                        : index < 0 || index >= m.columns || m.rows < 0) {
+                    o.err += report(m.class_name + (row ? "::Get_Row" : "::Get_Column"),
+                                    row ? kRowRange : kColumnRange);
+                    o.result = status(1);
+                    break;
+                }
+                const long long n = row ? m.columns : m.rows;
+                std::vector<double> line;
+                for (long long k = 0; k < n; ++k) {
+                    line.push_back(row ? m.get(index * m.columns + k)
+                                       : m.get(k * m.columns + index));
+                }
+                Ref& out = obj(op.a);
+                const long long rows = row ? 1 : n, columns = row ? n : 1;
+                if (out.rows != rows || out.columns != columns) {
+                    out.block = new_owned(rows, columns);
+                    out.offset = 0;
+                    out.owns = true;
+                    out.rows = rows;
+                    out.columns = columns;
+                }
+                for (long long k = 0; k < n; ++k) {
+                    out.set(k, line[static_cast<std::size_t>(k)]);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::SetLine: {
+                const Ref v = obj(op.a);
+                Ref& m = obj(op.t);
+                const bool row = op.flag;
+                const long long index = op.i[0];
+                const char* suffix = row ? "::Set_Row" : "::Set_Column";
+                if (row ? index < 0 || index >= m.rows || m.columns < 0
+                        : index < 0 || index >= m.columns || m.rows < 0) {
+                    o.err += report(m.class_name + suffix, row ? kRowRange : kColumnRange);
+                    o.result = status(1);
+                    break;
+                }
+                const long long n = row ? m.columns : m.rows;
+                if (v.length() != n) {
+                    o.err += report(m.class_name + suffix, kLineLength);
+                    o.result = status(1);
+                    break;
+                }
+                std::vector<double> line;
+                for (long long k = 0; k < n; ++k) {
+                    line.push_back(v.read(k));
+                }
+                for (long long k = 0; k < n; ++k) {
+                    m.set(row ? index * m.columns + k : k * m.columns + index,
+                          line[static_cast<std::size_t>(k)]);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::Reduce: {
+                const Ref& m = obj(op.t);
+                double r = 0.0;
+                for (long long k = 0; k < m.visited(); ++k) {
+                    const double x = m.get(k);
+                    const bool diagonal = k / m.columns == k % m.columns;
+                    if (op.i[0] == 0) {
+                        r = r + x;
+                    } else if (op.i[0] == 1 && diagonal) {
+                        r = r + x;
+                    } else if (op.i[0] == 2) {
+                        r = r + x * x;
+                    } else if (op.i[0] == 3 && std::isnan(r)) {
+                        break;
+                    } else if (op.i[0] == 3) {
+                        r = std::isnan(x) || std::fabs(x) > r ? std::fabs(x) : r;
+                    }
+                }
+                o.result = value(op.i[0] == 2 ? std::sqrt(r) : r);
+                break;
+            }
+            case Kind::Solve:
+            case Kind::Inverse:
+            case Kind::Cholesky:
+            case Kind::CholeskySolve:
+            case Kind::LeastSquares: {
+                const Ref a = obj(op.a);
+                const Ref b = obj(op.b);
+                o.result = status(model_solver(op.kind, obj(op.t), a, b, o.err));
+                break;
+            }
+            case Kind::Determinant:
+                o.result = value(model_determinant(obj(op.t), o.err));
                 break;
             case Kind::kCount:
                 break;
@@ -829,6 +1155,90 @@ Outcome run_lib(const Op& op, LibWorld& w) {
                 }
                 o.result = "void";
                 break;
+            case Kind::Zeros:
+                place(op.t, new NMatrix(op.i[0], op.i[1]));
+                o.result = "void";
+                break;
+            case Kind::MoveConstruct:
+                place(op.t, new NMatrix(std::move(obj(op.a))));
+                o.result = "void";
+                break;
+            case Kind::CompoundAdd:
+                if (op.flag) {
+                    obj(op.t) -= obj(op.a);
+                } else {
+                    obj(op.t) += obj(op.a);
+                }
+                o.result = "void";
+                break;
+            case Kind::CompoundScale:
+                if (op.flag) {
+                    obj(op.t) /= op.x;
+                } else {
+                    obj(op.t) *= op.x;
+                }
+                o.result = "void";
+                break;
+            case Kind::Negate:
+                place(op.t, new NMatrix(-obj(op.a)));
+                o.result = "void";
+                break;
+            case Kind::Equal: {
+                const bool equal = obj(op.a) == obj(op.b);
+                o.result = equal != (obj(op.a) != obj(op.b)) ? (equal ? "bool 1" : "bool 0")
+                                                             : "== and != agree";
+                break;
+            }
+            case Kind::Hadamard:
+                o.result = status(obj(op.t).Hadamard(obj(op.a), obj(op.b)));
+                break;
+            case Kind::TransposeInto:
+                o.result = status(obj(op.t).Transpose(obj(op.a)));
+                break;
+            case Kind::TransposeNew:
+                place(op.t, new NMatrix(std::as_const(obj(op.a)).Transpose()));
+                o.result = "void";
+                break;
+            case Kind::Identity:
+                o.result = status(obj(op.t).Identity());
+                break;
+            case Kind::GetLine:
+                o.result = status(op.flag ? obj(op.t).Get_Row(op.i[0], vec(op.a))
+                                          : obj(op.t).Get_Column(op.i[0], vec(op.a)));
+                break;
+            case Kind::SetLine:
+                o.result = status(op.flag ? obj(op.t).Set_Row(op.i[0], vec(op.a))
+                                          : obj(op.t).Set_Column(op.i[0], vec(op.a)));
+                break;
+            case Kind::Reduce: {
+                const NMatrix& m = obj(op.t);
+                const double r = op.i[0] == 0   ? m.Sum()
+                                 : op.i[0] == 1 ? m.Trace()
+                                 : op.i[0] == 2 ? m.Frobenius_Norm()
+                                                : m.Max_Abs();
+                o.result = value(r);
+                break;
+            }
+            case Kind::Solve:
+                o.result = status(obj(op.t).Solve(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Inverse:
+                o.result = status(obj(op.t).Inverse(obj(op.a)));
+                break;
+            case Kind::Cholesky:
+                o.result = status(obj(op.t).Cholesky(obj(op.a)));
+                break;
+            case Kind::CholeskySolve:
+                o.result = status(obj(op.t).Cholesky_Solve(obj(op.a), obj(op.b)));
+                break;
+            case Kind::LeastSquares:
+                o.result = status(obj(op.t).Least_Squares(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Determinant: {
+                const NMatrix& m = obj(op.t);
+                o.result = value(m.Determinant());
+                break;
+            }
             case Kind::kCount:
                 break;
         }
@@ -1180,15 +1590,21 @@ class Generator {
             return build_creation(op);
         }
         static const Kind kMatrixOps[] = {
-            Kind::CopyConstruct, Kind::Destroy,    Kind::Name,         Kind::Describe,
-            Kind::Fill,          Kind::Reshape,    Kind::Reshape,      Kind::Copy,
-            Kind::Copy,          Kind::Assign,     Kind::AssignVector, Kind::Add,
-            Kind::Add,           Kind::Sub,        Kind::Multi,        Kind::Multi,
-            Kind::Multi,         Kind::Plus,       Kind::Minus,        Kind::Times,
-            Kind::Times,         Kind::ScalarLeft, Kind::ScalarRight,  Kind::ScalarInPlace,
-            Kind::Get,           Kind::Set,        Kind::Norm,         Kind::Dot,
-            Kind::Dot,           Kind::Cross,      Kind::Cross,        Kind::RangeCopy,
-            Kind::RangeCopy,     Kind::RangeCopy,  Kind::Print};
+            Kind::CopyConstruct, Kind::Destroy,       Kind::Name,          Kind::Describe,
+            Kind::Fill,          Kind::Reshape,       Kind::Reshape,       Kind::Copy,
+            Kind::Copy,          Kind::Assign,        Kind::AssignVector,  Kind::Add,
+            Kind::Add,           Kind::Sub,           Kind::Multi,         Kind::Multi,
+            Kind::Multi,         Kind::Plus,          Kind::Minus,         Kind::Times,
+            Kind::Times,         Kind::ScalarLeft,    Kind::ScalarRight,   Kind::ScalarInPlace,
+            Kind::Get,           Kind::Set,           Kind::Norm,          Kind::Dot,
+            Kind::Dot,           Kind::Cross,         Kind::Cross,         Kind::RangeCopy,
+            Kind::RangeCopy,     Kind::RangeCopy,     Kind::Print,         Kind::Zeros,
+            Kind::MoveConstruct, Kind::CompoundAdd,   Kind::CompoundScale, Kind::Negate,
+            Kind::Equal,         Kind::Hadamard,      Kind::TransposeInto, Kind::TransposeInto,
+            Kind::TransposeNew,  Kind::Identity,      Kind::GetLine,       Kind::GetLine,
+            Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
+            Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
+            Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares};
         op.kind = rng_.pick(kMatrixOps);
         op.t = any(objects);
         op.a = any(objects);
@@ -1349,9 +1765,109 @@ class Generator {
                 op.text = op.i[0] == -1 && !op.flag && rng_.chance(50) ? "()" : "";
                 return t.visited() <= 2000;
             }
+            case Kind::Zeros: {
+                const std::pair<int, int> s = random_shape(rng_, true);
+                op.i[0] = s.first;
+                op.i[1] = s.second;
+                op.t = any_slot();
+                return static_cast<long long>(s.first) * s.second <= 300000;
+            }
+            case Kind::MoveConstruct:
+                op.t = any_slot();
+                return true;
+            case Kind::CompoundAdd:
+            case Kind::Hadamard: {
+                op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.b = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.flag = rng_.chance(50);
+                return !partial_overlap(t, at(op.a)) && !partial_overlap(t, at(op.b));
+            }
+            case Kind::CompoundScale:
+                op.x = random_value(rng_);
+                op.flag = rng_.chance(50);
+                return true;
+            case Kind::Negate:
+            case Kind::TransposeNew:
+                op.t = any_slot();
+                return at(op.a).count() <= 300000;
+            case Kind::Equal:
+                op.b = rng_.chance(30)
+                           ? op.a
+                           : prefer(objects, [&](const Ref& r) { return same_shape(r, at(op.a)); });
+                return true;
+            case Kind::TransposeInto:
+                op.a = prefer(objects, [&](const Ref& r) {
+                    return r.rows == t.columns && r.columns == t.rows;
+                });
+                if (rng_.chance(20) && t.rows == t.columns) {
+                    op.a = op.t;
+                }
+                return true;
+            case Kind::Identity:
+                return true;
+            case Kind::GetLine:
+            case Kind::SetLine: {
+                if (vectors.empty()) {
+                    return false;
+                }
+                op.flag = rng_.chance(50);
+                const long long extent = op.flag ? t.rows : t.columns;
+                const long long length = op.flag ? t.columns : t.rows;
+                op.a = op.kind == Kind::SetLine
+                           ? prefer(vectors, [&](const Ref& r) { return r.length() == length; })
+                           : any(vectors);
+                if (rng_.chance(40)) {  // a vector over the matrix's own storage, if any
+                    op.a = prefer(vectors, [&](const Ref& r) {
+                        return overlap(r, t) && (op.kind == Kind::GetLine || r.length() == length);
+                    });
+                }
+                const int roll = rng_.below(10);
+                op.i[0] = roll == 0    ? -1
+                          : roll == 1  ? static_cast<int>(extent)
+                          : extent > 0 ? rng_.below(static_cast<int>(std::min(extent, 1000LL)))
+                                       : 0;
+                return length <= 300000;
+            }
+            case Kind::Reduce:
+                op.i[0] = rng_.below(4);
+                return true;
+            case Kind::Solve:
+            case Kind::Inverse:
+            case Kind::Cholesky:
+            case Kind::CholeskySolve:
+            case Kind::LeastSquares:
+            case Kind::Determinant:
+                return build_solver(op, objects);
             default:
                 return false;
         }
+    }
+
+    /// Operands that mostly fit: a square (or, for least squares, tall) a, a right-hand
+    /// side with a's rows, and a receiver of the result's shape that is often an operand.
+    bool build_solver(Op& op, const std::vector<int>& objects) {
+        const bool tall = op.kind == Kind::LeastSquares;
+        op.a = prefer(objects, [&](const Ref& r) {
+            return r.columns >= 0 && (tall ? r.rows >= r.columns : r.rows == r.columns);
+        });
+        const Ref& a = at(op.a);
+        if (op.kind == Kind::Determinant) {
+            op.t = op.a;
+            return a.stored() <= 4096;
+        }
+        const bool with_b = op.kind == Kind::Solve || op.kind == Kind::CholeskySolve || tall;
+        if (with_b) {
+            op.b = prefer(objects, [&](const Ref& r) { return r.rows == a.rows; });
+        }
+        const Ref& rhs = with_b ? at(op.b) : a;
+        const long long rows = tall ? a.columns : rhs.rows;
+        if (rng_.chance(30)) {
+            op.t = with_b && rng_.chance(50) ? op.b : op.a;
+        } else {
+            op.t = prefer(objects,
+                          [&](const Ref& r) { return r.rows == rows && r.columns == rhs.columns; });
+        }
+        return a.stored() <= 4096 && rhs.stored() <= 4096;
     }
 
     bool build_vector_op(Op& op, const std::vector<int>& vectors) {
@@ -1459,6 +1975,7 @@ struct Tally {
     long long overlapping_ranges = 0;
     long long aliased_cross = 0;
     long long parallel_copies = 0;  // accepted copies of more than 200 elements
+    long long aliased_solvers = 0;  // accepted solvers whose receiver shares an operand's storage
 };
 
 /// Gives every element that nothing has written yet (fresh owned buffers) the same value in
@@ -1504,6 +2021,9 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
     if (op.kind == Kind::Cross &&
         (overlap(ref(op.t), ref(op.a)) || overlap(ref(op.t), ref(op.b)))) {
         tally.aliased_cross += 1;
+    }
+    if (is_solver(op.kind) && (overlap(ref(op.t), ref(op.a)) || overlap(ref(op.t), ref(op.b)))) {
+        tally.aliased_solvers += 1;
     }
     if ((op.kind == Kind::Copy || op.kind == Kind::Assign) && ref(op.a).stored() > 200) {
         tally.parallel_copies += 1;
@@ -1638,14 +2158,19 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
     std::cout << "products into partly overlapping storage " << tally.aliased_products
               << ", overlapping range copies " << tally.overlapping_ranges
               << ", aliased cross products " << tally.aliased_cross << ", parallel copies "
-              << tally.parallel_copies << std::endl;
+              << tally.parallel_copies << ", solvers into an operand's storage "
+              << tally.aliased_solvers << std::endl;
     if (sequences * operations >= 5000) {
         for (std::size_t k = 0; k < tally.accepted.size(); ++k) {
             EXPECT_GT(tally.accepted[k], 0) << kKindNames[k] << " never accepted";
         }
-        for (Kind k : {Kind::OwnMatrix, Kind::MakeVector, Kind::Fill, Kind::Reshape, Kind::Assign,
-                       Kind::AssignVector, Kind::Add, Kind::Sub, Kind::Multi, Kind::Plus,
-                       Kind::Minus, Kind::Times, Kind::Dot, Kind::Cross, Kind::RangeCopy}) {
+        for (Kind k : {Kind::OwnMatrix,   Kind::MakeVector,    Kind::Fill,          Kind::Reshape,
+                       Kind::Assign,      Kind::AssignVector,  Kind::Add,           Kind::Sub,
+                       Kind::Multi,       Kind::Plus,          Kind::Minus,         Kind::Times,
+                       Kind::Dot,         Kind::Cross,         Kind::RangeCopy,     Kind::Zeros,
+                       Kind::CompoundAdd, Kind::Hadamard,      Kind::TransposeInto, Kind::GetLine,
+                       Kind::SetLine,     Kind::Solve,         Kind::Determinant,   Kind::Inverse,
+                       Kind::Cholesky,    Kind::CholeskySolve, Kind::LeastSquares}) {
             EXPECT_GT(tally.refused[static_cast<std::size_t>(k)], 0)
                 << kKindNames[static_cast<int>(k)] << " never refused";
         }
@@ -1653,5 +2178,6 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
         EXPECT_GT(tally.overlapping_ranges, 0);
         EXPECT_GT(tally.aliased_cross, 0);
         EXPECT_GT(tally.parallel_copies, 0);
+        EXPECT_GT(tally.aliased_solvers, 0);
     }
 }
