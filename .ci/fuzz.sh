@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
 # a CTest test, then fuzzes for a bounded time (NORVALIN_FUZZ_SECONDS, default 60) from a
 # copy of the corpus. Fails on any crash, sanitizer report or failed check.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the JSON output of bench/run into bench/RESULTS.md and the plot's data file.
 
     report.py RESULTS_DIR BUILD_DIR RESULTS_MD PRODUCT_DAT

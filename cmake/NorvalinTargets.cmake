@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile settings shared by Norvalin's own targets.
 
 # No multiply and add may be fused, whatever the compiler or -march: results must be

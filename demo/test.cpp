@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Demonstration: a product plus a sum assigned to a matrix, printed, scaled by 2 and
 // printed again.
 #include <NMatrix.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: the writer of the library's error reports.
 #ifndef NORVALIN_NERROR_OUTPUT_H
 #define NORVALIN_NERROR_OUTPUT_H

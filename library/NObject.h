@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: the named, self-describing root of the class tree.
 #ifndef NORVALIN_NOBJECT_H
 #define NORVALIN_NOBJECT_H

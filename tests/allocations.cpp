@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacements of the global array new and delete, reporting to ArrayAllocations.
 #include "allocations.h"
 

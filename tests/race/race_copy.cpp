@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Race check of NMatrix::Copy's thread team, run under ThreadSanitizer (preset tsan).
 //
 //   norvalin_race_check grid    copies every configuration of the grid below and checks
