@@ -53,14 +53,15 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// Set-up step of NMatrix(int, int, double*). Precondition: the matrix holds no buffer.
     void allocate_initialize(int new_rows, int new_columns, double* array);
 
-    int Row() const { return rows; }
-    int Column() const { return columns; }
+    int Row() const { return rows; }        ///< Number of rows.
+    int Column() const { return columns; }  ///< Number of columns.
 
     /// Element (row, column). Unchecked in release builds.
     double GetElement(int row, int column) const {
         assert(in_range(row, column));
         return data[column + row * columns];
     }
+    /// Element (row, column), as GetElement(int, int) const.
     double Get(int row, int column) const { return GetElement(row, column); }
 
     /// Stores `value` at (row, column). Unchecked in release builds.
@@ -68,6 +69,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
         assert(in_range(row, column));
         data[column + row * columns] = value;
     }
+    /// Stores `value` at (row, column), as SetElement(int, int, double).
     void Set(int row, int column, double value) { SetElement(row, column, value); }
 
     /// "Class Name: ..\nObject Name: ..\nMatrix Size: (rows,columns)\n".
@@ -128,11 +130,12 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// row except its last. `scientific` sets std::ios_base::scientific on std::cout,
     /// which stays set for the rest of the process.
     void Print(int per_line, bool scientific);
+    /// Same as Print(-1, false): each row on one line.
     void Print() { Print(-1, false); }
 
     double* data = nullptr;  ///< Row-major elements; see the storage states above.
-    int rows = 0;
-    int columns = 0;
+    int rows = 0;            ///< Number of rows.
+    int columns = 0;         ///< Number of columns; element (r, c) is data[c + r * columns].
     bool owns_data = false;  ///< True when `data` was allocated by this matrix.
 
   private:

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: the loops behind NMatrix arithmetic. Internal header: not installed, not part
-// of the public interface; the tests and benchmarks call the variants directly.
+// of the public interface and not exported from a shared library; the tests and benchmarks
+// call the variants directly through the internal static library.
 #ifndef NORVALIN_DETAIL_KERNELS_H
 #define NORVALIN_DETAIL_KERNELS_H
-
-#include "norvalin_export.h"  // exported from a shared build for the tests and benchmarks
 
 namespace Norvalin {
 namespace kernels {
@@ -21,26 +21,24 @@ using ElementwiseFn = void (*)(double* out, const double* a, const double* b, lo
 using ScaleFn = void (*)(double* v, long long count, double x);
 
 /// Compiled for the default target of the build.
-NORVALIN_EXPORT void multiply_generic(double* out, const double* a, const double* b, int m, int n,
-                                      int p);
-NORVALIN_EXPORT void scale_generic(double* v, long long count, double x);
+void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p);
+void scale_generic(double* v, long long count, double x);
 
 /// Compiled for AVX2 (without FMA). Callable only when avx2_available().
-NORVALIN_EXPORT void multiply_avx2(double* out, const double* a, const double* b, int m, int n,
-                                   int p);
-NORVALIN_EXPORT void scale_avx2(double* v, long long count, double x);
+void multiply_avx2(double* out, const double* a, const double* b, int m, int n, int p);
+void scale_avx2(double* v, long long count, double x);
 
 /// True when this build has the AVX2 variants and the processor and OS can run them.
-NORVALIN_EXPORT bool avx2_available();
+bool avx2_available();
 
 /// The variants chosen once for this processor; what NMatrix uses.
-NORVALIN_EXPORT void multiply(double* out, const double* a, const double* b, int m, int n, int p);
-NORVALIN_EXPORT void scale(double* v, long long count, double x);
+void multiply(double* out, const double* a, const double* b, int m, int n, int p);
+void scale(double* v, long long count, double x);
 
 /// out[i] = a[i] + b[i] (or a[i] - b[i]) for i < count, as ElementwiseFn. One variant
 /// only: these are bound by memory bandwidth, and AVX2 measured no faster.
-NORVALIN_EXPORT void add(double* out, const double* a, const double* b, long long count);
-NORVALIN_EXPORT void sub(double* out, const double* a, const double* b, long long count);
+void add(double* out, const double* a, const double* b, long long count);
+void sub(double* out, const double* a, const double* b, long long count);
 
 }  // namespace kernels
 }  // namespace Norvalin
