@@ -41,6 +41,10 @@ set(generator_options -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
     "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}")
+# The same without this build's instrumentation, for builds whose point is elsewhere (a
+# Debug build would turn the hardened preset's _FORTIFY_SOURCE into a warning, an error).
+set(plain_options -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+    "-DCMAKE_CXX_COMPILER=${CXX}")
 set(config_option "")
 if(CONFIG)
   set(config_option --config "${CONFIG}")
@@ -64,10 +68,10 @@ function(build_and_install dir prefix)
   run(${CMAKE_COMMAND} --install "${dir}" --prefix "${prefix}" IN "${WORK}")
 endfunction()
 
-# Configures, builds and runs the consumer project in DIR (options after it); it must print
-# the consumer's line of success.
+# Configures (with the options after DIR), builds and runs the consumer project in DIR; it
+# must print the consumer's line of success.
 function(build_and_run dir)
-  run(${CMAKE_COMMAND} -S "${dir}" -B "${dir}/build" ${generator_options} ${ARGN} IN "${dir}")
+  run(${CMAKE_COMMAND} -S "${dir}" -B "${dir}/build" ${ARGN} IN "${dir}")
   run(${CMAKE_COMMAND} --build "${dir}/build" --parallel 2 IN "${dir}")
   run("${dir}/build/app" IN "${dir}")
   if(NOT output STREQUAL "consumer: all checks passed\n")
@@ -92,7 +96,7 @@ if(STEP STREQUAL "configurations")
   set(prefix "${work}/prefix")
   # Release first: before the Debug postfix, the later install replaced its library.
   foreach(type Release Debug)
-    build_and_install("${work}/build-${type}" "${prefix}" ${generator_options}
+    build_and_install("${work}/build-${type}" "${prefix}" ${plain_options}
                       "-DCMAKE_BUILD_TYPE=${type}")
   endforeach()
   foreach(type Release Debug)
@@ -103,8 +107,8 @@ if(STEP STREQUAL "configurations")
     file(WRITE "${src}/record.cmake"
          "file(GENERATE OUTPUT \${CMAKE_BINARY_DIR}/linked.txt"
          " CONTENT \"$<TARGET_FILE:Norvalin::norvalin>\")\n")
-    build_and_run("${src}" "-DCMAKE_BUILD_TYPE=${type}" "-DCMAKE_PREFIX_PATH=${prefix}"
-                  "-DCMAKE_PROJECT_app_INCLUDE=${src}/record.cmake")
+    build_and_run("${src}" ${plain_options} "-DCMAKE_BUILD_TYPE=${type}"
+                  "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_PROJECT_app_INCLUDE=${src}/record.cmake")
     file(READ "${src}/build/linked.txt" linked)
     get_filename_component(linked "${linked}" NAME)
     # The Debug library is the only part built with debug information that names the
@@ -167,7 +171,8 @@ if(STEP STREQUAL "fetchcontent")
       -DFETCHCONTENT_QUIET=OFF IN "${library}")
   run(${CMAKE_COMMAND} --build "${library}/build" --parallel 2 IN "${library}")
   run(${CMAKE_COMMAND} --install "${library}/build" --prefix "${prefix}" IN "${library}")
-  build_and_run("${library}/user" "-DCMAKE_BUILD_TYPE=${CONFIG}" "-DCMAKE_PREFIX_PATH=${prefix}")
+  build_and_run("${library}/user" ${generator_options} "-DCMAKE_BUILD_TYPE=${CONFIG}"
+                "-DCMAKE_PREFIX_PATH=${prefix}")
   return()
 endif()
 
