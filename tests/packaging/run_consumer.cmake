@@ -20,8 +20,8 @@
 #
 # Other variables: NAME (work directory of a consumer), HERE (this directory), CXX,
 # CXX_FLAGS, EXE_LINKER_FLAGS, SHARED_LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, CONFIG, LIBDIR,
-# INCLUDEDIR, DEMO (installed demo path or empty), DEMO_EXPECTED (its output), NM, READELF,
-# GIT.
+# INCLUDEDIR, DEMO (installed demo path or empty), DEMO_EXPECTED (its output), VERSION
+# (the project's), NM, READELF, GIT.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -161,7 +161,7 @@ if(STEP STREQUAL "fetchcontent")
   run(${git} init -q IN "${repository}")
   run(${git} add -A IN "${repository}")
   run(${git} commit -q -m release IN "${repository}")
-  run(${git} tag v1.0.0 IN "${repository}")
+  run(${git} tag v${VERSION} IN "${repository}")  # the tag the README's snippet names
 
   set(library "${work}/library")
   set(prefix "${work}/prefix")
@@ -209,8 +209,9 @@ if(STEP STREQUAL "install")
     ${LIBDIR}/pkgconfig/norvalin${postfix}.pc
     share/doc/norvalin/LICENSE)
   if(kind STREQUAL "shared")
-    list(APPEND expected ${LIBDIR}/libnorvalin${postfix}.so ${LIBDIR}/libnorvalin${postfix}.so.1
-         ${LIBDIR}/libnorvalin${postfix}.so.1.0.0)
+    string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+    list(APPEND expected ${LIBDIR}/libnorvalin${postfix}.so
+         ${LIBDIR}/libnorvalin${postfix}.so.${major} ${LIBDIR}/libnorvalin${postfix}.so.${VERSION})
     set(other_kind ${LIBDIR}/libnorvalin${postfix}.a)
   else()
     list(APPEND expected ${LIBDIR}/libnorvalin${postfix}.a)
