@@ -7,6 +7,7 @@
 #include <string>
 
 namespace Norvalin {
+/// Input and output of the library: the writer of its error reports.
 namespace IO {
 
 /// Groups the one writer through which every refusal of the library is reported.

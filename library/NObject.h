@@ -8,6 +8,7 @@
 
 #include "norvalin_export.h"  // NORVALIN_EXPORT: what a shared build exports
 
+/// Norvalin: dense matrices and vectors of double, the classes of this library.
 namespace Norvalin {
 
 /// Root of the library's classes: every object carries the name of its class and a
