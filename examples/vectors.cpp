@@ -18,8 +18,8 @@ int main() {
 
     NVector cross(3, 1, nullptr);  // owns its three elements
     cross.Cross_Product(row, column);
-    std::cout << "x cross y = (" << cross.Get(0, 0) << ", " << cross.Get(0, 1) << ", "
-              << cross.Get(0, 2) << ")\n";
+    std::cout << "x cross y = (" << cross(0, 0) << ", " << cross(0, 1) << ", " << cross(0, 2)
+              << ")\n";
 
     // Elements 1..2 of y into elements 0..1 of x; x is written through.
     row.Copy(column, 1, 2, 0);

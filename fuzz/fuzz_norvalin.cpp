@@ -337,10 +337,65 @@ class Session {
                 check(err.empty(), "Print reports nothing");
                 return;
             }
+            case 15:
+                everyday(*m);
+                return;
             default:
                 vectors(t);
                 return;
         }
+    }
+
+    /// Transpose, Hadamard, Identity, line access, comparison and the reductions: statuses,
+    /// one report per refusal, unchanged receivers, and nothing read outside a buffer.
+    void everyday(NMatrix& m) {
+        NMatrix* a = object(slot());
+        const int s = slot();
+        if (a == nullptr || stored_of(m) > kMaxElements || stored_of(*a) > kMaxElements) {
+            return;
+        }
+        const Snapshot before(m);
+        const int which = in_.byte() % 5;
+        const int index = in_.integer();
+        int status = 0;
+        std::string err;
+        if (which == 0) {
+            err = captured([&] { status = m.Transpose(*a); });
+            check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
+        } else if (which == 1) {
+            if (partly_overlap(m, *a)) {
+                return;
+            }
+            err = captured([&] { status = m.Hadamard(*a, *a); });
+        } else if (which == 2) {
+            err = captured([&] { status = m.Identity(); });
+            check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
+            return;  // its one refusal, without a buffer, is silent
+        } else if (which == 3 && vector(s) != nullptr) {
+            NVector& v = *vector(s);
+            const Snapshot line(v);
+            const bool row = index % 2 == 0;
+            err = captured([&] {
+                status = in_.byte() & 1
+                             ? (row ? m.Set_Row(index / 2, v) : m.Set_Column(index / 2, v))
+                             : (row ? a->Get_Row(index / 2, v) : a->Get_Column(index / 2, v));
+            });
+            check(status == 1 || err.empty(), "line access reports only refusals");
+            if (status == 1) {
+                check(line.same_as(v), "a refused line access leaves the vector unchanged");
+            }
+        } else {
+            // A NaN trace needs a NaN or opposite infinities on the diagonal, which the
+            // sum of all elements meets as well.
+            const double sum = m.Sum(), trace = m.Trace();
+            check(!(m.Frobenius_Norm() < 0.0) && !(m.Max_Abs() < 0.0) &&
+                      (trace == trace || sum != sum),
+                  "reductions");
+            check((m == *a) == !(m != *a), "== and != agree");
+            return;
+        }
+        status_ok(status);
+        refusal(status == 1, err, before, m);
     }
 
     void create(int op) {

@@ -5,11 +5,15 @@
 
 #include <cassert>
 #include <cstddef>
+#include <initializer_list>
+#include <iosfwd>
 #include <string>
 
 #include "NObject.h"
 
 namespace Norvalin {
+
+class NVector;
 
 /// A dense matrix of doubles stored row by row: element (r, c) is data[c + r * columns].
 ///
@@ -36,16 +40,42 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// A 0 x 0 matrix without a buffer.
     NMatrix();
 
-    /// A rows x columns matrix over `array` (wrapped, not copied), or over a new owned
-    /// buffer of rows * columns uninitialised elements when `array` is null.
+    /// A new_rows x new_columns matrix over `array` (wrapped, not copied), or over a new
+    /// owned buffer of new_rows * new_columns uninitialised elements when `array` is null.
     /// Dimensions are not validated; a buffer count outside the int range throws
     /// std::bad_array_new_length.
-    NMatrix(int rows, int columns, double* array) { allocate_initialize(rows, columns, array); }
+    NMatrix(int new_rows, int new_columns, double* array) {
+        allocate_initialize(new_rows, new_columns, array);
+    }
+
+    /// A new_rows x new_columns matrix over a new owned buffer with every element 0.0.
+    /// Dimensions are not validated (two negative ones give a buffer of their product, all
+    /// 0.0); a negative count, or one outside the int range, throws
+    /// std::bad_array_new_length.
+    ///
+    /// Braces: `NMatrix m{2, 3}` is this constructor (2 x 3 zeros), because 2 and 3 are not
+    /// rows of a literal; `NMatrix m{{2, 3}}` is the literal 1 x 2 matrix (2, 3).
+    explicit NMatrix(int new_rows, int new_columns);
+
+    /// A literal matrix over a new owned buffer, one inner list per row:
+    /// `NMatrix m{{1, 2, 3}, {4, 5, 6}}` is 2 x 3. Rows of unequal length write a report at
+    /// "NMatrix::NMatrix" ("Rows of the initializer list are not of one length.") and the
+    /// matrix is still complete: as many columns as the longest row, the missing elements
+    /// of shorter rows 0.0. `NMatrix m{}` is the default 0 x 0 matrix without a buffer;
+    /// `NMatrix m{{}}` is 1 x 0.
+    NMatrix(std::initializer_list<std::initializer_list<double>> literal);
 
     /// A new matrix with the source's shape and its own copy of the source's elements
     /// (no buffer when the source has none). Names are not copied: the class name is
     /// "NMatrix" and the object name is empty.
     NMatrix(const NMatrix& source);
+
+    /// Takes over the source's buffer in whatever state it is (a wrapped array stays the
+    /// caller's and is now referenced by this matrix only), its shape and its object name;
+    /// the class name is "NMatrix". The source is left a 0 x 0 matrix without a buffer and
+    /// with an empty object name, safe to destroy or to Copy into. Allocates nothing.
+    /// Assignment has no moving form: `m = a + b` copies through operator= as always.
+    NMatrix(NMatrix&& source) noexcept;
 
     /// Releases an owned buffer; a wrapped array is left untouched.
     ~NMatrix() override;
@@ -53,15 +83,17 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// Set-up step of NMatrix(int, int, double*). Precondition: the matrix holds no buffer.
     void allocate_initialize(int new_rows, int new_columns, double* array);
 
-    int Row() const { return rows; }        ///< Number of rows.
-    int Column() const { return columns; }  ///< Number of columns.
+    /// The number of rows.
+    int Row() const { return rows; }
+    /// The number of columns.
+    int Column() const { return columns; }
 
     /// Element (row, column). Unchecked in release builds.
     double GetElement(int row, int column) const {
         assert(in_range(row, column));
         return data[column + row * columns];
     }
-    /// Element (row, column), as GetElement(int, int) const.
+    /// The same as GetElement.
     double Get(int row, int column) const { return GetElement(row, column); }
 
     /// Stores `value` at (row, column). Unchecked in release builds.
@@ -69,8 +101,20 @@ class NORVALIN_EXPORT NMatrix : public NObject {
         assert(in_range(row, column));
         data[column + row * columns] = value;
     }
-    /// Stores `value` at (row, column), as SetElement(int, int, double).
+    /// The same as SetElement.
     void Set(int row, int column, double value) { SetElement(row, column, value); }
+
+    /// Element (row, column), that is data[column + row * columns], for reading and
+    /// writing: `m(1, 2) = 4.5`. Checked as GetElement: unchecked in release builds.
+    double& operator()(int row, int column) {
+        assert(in_range(row, column));
+        return data[column + row * columns];
+    }
+    /// Element (row, column) of a const matrix; as GetElement.
+    double operator()(int row, int column) const {
+        assert(in_range(row, column));
+        return data[column + row * columns];
+    }
 
     /// "Class Name: ..\nObject Name: ..\nMatrix Size: (rows,columns)\n".
     std::string ToString() override;
@@ -121,21 +165,105 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// New matrices, each owning its buffer, named "NMatrix" with an empty object name.
     /// On a shape mismatch they write a report and return a matrix of the shape given
     /// below with every element 0.0.
-    NMatrix operator+(const NMatrix& m) const;  ///< this + m; shape of m on refusal
-    NMatrix operator-(const NMatrix& m) const;  ///< this - m; shape of m on refusal
-    NMatrix operator*(const NMatrix& m) const;  ///< this x m; rows of this, columns of m
+    /// These three are not const members: a const matrix can only be their right operand
+    /// (Add, Sub and Multi take const operands).
+    NMatrix operator+(const NMatrix& m);  ///< this + m; shape of m on refusal
+    NMatrix operator-(const NMatrix& m);  ///< this - m; shape of m on refusal
+    NMatrix operator*(const NMatrix& m);  ///< this x m; rows of this, columns of m
+
+    /// this = this + m through Add: refused as Add is (report at "<class>::Add", this
+    /// unchanged). Returns this matrix.
+    NMatrix& operator+=(const NMatrix& m);
+    /// this = this - m through Sub; refused as Sub is. Returns this matrix.
+    NMatrix& operator-=(const NMatrix& m);
+    /// Every element times x, as Scalar_Product. Returns this matrix.
+    NMatrix& operator*=(double x);
+    /// Every element divided by x (one IEEE division each, row-major), so 1.0 / 0.0 gives
+    /// infinity and 0.0 / 0.0 NaN. Returns this matrix.
+    NMatrix& operator/=(double x);
+
+    /// A new owned matrix of this shape whose elements have their signs flipped (0.0
+    /// becomes -0.0; a NaN keeps its payload). A matrix without a buffer gives one without.
+    NMatrix operator-() const;
+
+    /// True when both have the same shape and every element compares equal as IEEE
+    /// values: 0.0 == -0.0, and a NaN is equal to nothing. Matrices with no elements (a
+    /// dimension of 0 or less) and the same shape are equal. Names and buffer states do
+    /// not take part.
+    bool operator==(const NMatrix& m) const;
+    /// The negation of operator==.
+    bool operator!=(const NMatrix& m) const { return !(*this == m); }
+
+    /// this(i, j) = a(i, j) * b(i, j): the element-wise product, one IEEE multiplication
+    /// per element. Any of a and b may be this matrix. 0, or 1 (report at
+    /// "<class>::Hadamard", unchanged) unless this, a and b all have the same shape.
+    int Hadamard(const NMatrix& a, const NMatrix& b);
+
+    /// this = the transpose of a: this(j, i) = a(i, j). This matrix must already be
+    /// a.columns x a.rows; otherwise a report at "<class>::Transpose", 1, unchanged.
+    /// This matrix may be a (square) or share storage with it. A pure permutation of
+    /// values, so its bits never depend on the machine. 0 when done.
+    int Transpose(const NMatrix& a);
+    /// The transpose as a new owned matrix of columns x rows, named "NMatrix" with an empty
+    /// object name.
+    NMatrix Transpose() const;
+
+    /// Ones on the main diagonal, zeros elsewhere, whatever the shape: 0, or 1 (silently,
+    /// nothing written) without a buffer, as Fill.
+    int Identity();
+    /// A new owned new_rows x new_columns matrix with ones on the main diagonal and zeros
+    /// elsewhere. Dimensions as for NMatrix(int, int).
+    static NMatrix Identity(int new_rows, int new_columns);
+    /// The n x n identity matrix.
+    static NMatrix Identity(int n) { return Identity(n, n); }
+
+    /// `out` becomes row `row` of this matrix as a 1 x columns row vector: when out
+    /// already has that shape its buffer (wrapped or owned) receives the elements,
+    /// otherwise it takes a new owned buffer, as Copy does. `out` may share storage with
+    /// this matrix, or be it. Refused (report at "<class>::Get_Row", 1, out unchanged)
+    /// unless 0 <= row < rows and columns >= 0.
+    int Get_Row(int row, NVector& out) const;
+    /// `out` becomes column `column` as a rows x 1 column vector; as Get_Row. Refused
+    /// (report at "<class>::Get_Column") unless 0 <= column < columns and rows >= 0.
+    int Get_Column(int column, NVector& out) const;
+    /// Row `row` takes the elements of v (read by the vector rules of NVector, so a
+    /// vector of general shape gives its first column). v may share storage with this
+    /// matrix. Refused (report at "<class>::Set_Row", 1, nothing changed) unless
+    /// 0 <= row < rows, columns >= 0 and v's length equals columns.
+    int Set_Row(int row, const NVector& v);
+    /// Column `column` takes the elements of v; as Set_Row, with v's length equal to rows
+    /// (report at "<class>::Set_Column").
+    int Set_Column(int column, const NVector& v);
+
+    /// Reductions over the elements of a matrix with rows > 0 and columns > 0; a matrix
+    /// with any other shape reads nothing and gives 0.0. Each runs in one fixed order,
+    /// one rounding per operation, never reassociated, so its bits are the same on every
+    /// machine and thread count.
+    ///
+    /// Sum: 0.0 plus the elements one at a time in row-major order.
+    double Sum() const;
+    /// 0.0 plus the elements (i, i) in increasing i, for i < min(rows, columns).
+    double Trace() const;
+    /// The square root of 0.0 plus the squares of the elements in row-major order, as
+    /// NVector::Norm sums them (so the two agree bit for bit on a vector). Nothing is
+    /// scaled: squares beyond the double range give infinity (elements above about
+    /// 1.3e154), and squares below it are lost (elements below about 1.5e-162).
+    double Frobenius_Norm() const;
+    /// The largest absolute value of the elements; NaN (the first NaN in row-major order,
+    /// its sign cleared) when any element is NaN.
+    double Max_Abs() const;
 
     /// Prints a banner, the description and the elements row by row to standard output.
     /// `per_line` other than -1 (and 0) ends the line after every per_line-th value of a
     /// row except its last. `scientific` sets std::ios_base::scientific on std::cout,
     /// which stays set for the rest of the process.
     void Print(int per_line, bool scientific);
-    /// Same as Print(-1, false): each row on one line.
+    /// The same as Print(-1, false).
     void Print() { Print(-1, false); }
 
     double* data = nullptr;  ///< Row-major elements; see the storage states above.
     int rows = 0;            ///< Number of rows.
-    int columns = 0;         ///< Number of columns; element (r, c) is data[c + r * columns].
+    int columns = 0;         ///< Number of columns.
     bool owns_data = false;  ///< True when `data` was allocated by this matrix.
 
   private:
@@ -165,6 +293,13 @@ inline NMatrix operator*(double x, const NMatrix& m) {
 inline NMatrix operator*(const NMatrix& m, double x) {
     return x * m;
 }
+
+/// Writes the rows of m as Print frames them, "| v v v |" and a newline each, without
+/// banner or description and without flushing. Values are written with the stream's own
+/// format (flags, precision; a width set before the call applies to every value), so
+/// `os << std::setprecision(17) << m` writes values that read back exactly. The stream's
+/// flags and precision are left as they were; its width is 0 afterwards.
+NORVALIN_EXPORT std::ostream& operator<<(std::ostream& os, const NMatrix& m);
 
 }  // namespace Norvalin
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "NError_Output.h"
@@ -33,6 +34,10 @@ NVector::NVector(const NVector& source) : NMatrix(source) {
     class_name = "NVector";
 }
 
+NVector::NVector(NVector&& source) noexcept : NMatrix(std::move(source)) {
+    class_name = "NVector";
+}
+
 NVector::~NVector() = default;
 
 int NVector::length() const {
@@ -53,7 +58,7 @@ void NVector::write(int i, double value) {
     }
 }
 
-double NVector::Norm() const {
+double NVector::Norm() {
     const int n = length();
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -63,7 +68,7 @@ double NVector::Norm() const {
     return std::sqrt(sum);
 }
 
-void NVector::Cross_Product(const NVector& a, const NVector& b) {
+void NVector::Cross_Product(NVector& a, NVector& b) {
     if (a.length() != 3 || b.length() != 3 || (!is_general_shape() && length() < 3)) {
         IO::NError_Output::Puts(a.class_name + "::Cross_Product", kShapesInvalid);
         return;
@@ -80,7 +85,7 @@ void NVector::Cross_Product(const NVector& a, const NVector& b) {
     write(2, e2);
 }
 
-double NVector::Dot_Product(const NVector& first, const NVector& second) {
+double NVector::Dot_Product(NVector& first, NVector& second) {
     const int n = first.length();
     if (first.rows != 1 || second.columns != 1 || n != second.length()) {
         IO::NError_Output::Puts(first.class_name + "::Dot_Product", kShapesInvalid);

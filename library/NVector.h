@@ -29,10 +29,15 @@ class NORVALIN_EXPORT NVector : public NMatrix {
     /// A copy with its own buffer (see NMatrix(const NMatrix&)), class name "NVector".
     NVector(const NVector& source);
 
+    /// Takes over the source's buffer, shape and object name, as NMatrix(NMatrix&&); class
+    /// name "NVector". The source is left 0 x 0 without a buffer.
+    NVector(NVector&& source) noexcept;
+
     /// Assignment as NMatrix::operator=: copies only between equal shapes, else reports.
     NVector& operator=(const NVector& source) = default;
     using NMatrix::operator=;
 
+    /// Releases an owned buffer, as ~NMatrix.
     ~NVector() override;
 
     /// Range copy: source elements start..end (both included) to this vector's elements
@@ -48,22 +53,29 @@ class NORVALIN_EXPORT NVector : public NMatrix {
 
     using NMatrix::Copy;
 
-    /// Euclidean length; 0.0 for a vector of length 0.
-    double Norm() const;
+    /// Euclidean length; 0.0 for a vector of length 0. Changes nothing, though it is not
+    /// a const member (nor are Cross_Product's and Dot_Product's operand references
+    /// const): a const vector is measured with NMatrix::Frobenius_Norm, which gives the
+    /// same bits for a row or column vector.
+    double Norm();
 
     /// This vector becomes a x b. Both operands must have length 3; a receiver of one row
     /// or one column needs at least 3 elements (elements past the third are kept). On a
     /// refusal a report at "<class of a>::Cross_Product" is written and nothing changes.
     /// A receiver of general shape is left unchanged without a report. The receiver may
-    /// be a or b.
-    void Cross_Product(const NVector& a, const NVector& b);
+    /// be a or b. The operands are only read.
+    void Cross_Product(NVector& a, NVector& b);
 
     /// Sum of first[i] * second[i] in increasing i from 0.0, for a row vector `first` and
     /// a column vector `second` of equal length. Otherwise writes a report at
-    /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product).
-    static double Dot_Product(const NVector& first, const NVector& second);
+    /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product). The
+    /// operands are only read.
+    static double Dot_Product(NVector& first, NVector& second);
 
   private:
+    // NMatrix's row and column operations read vectors through the rules below.
+    friend class NMatrix;
+
     int length() const;
     double read(int i) const;
     void write(int i, double value);

@@ -44,6 +44,9 @@ constexpr int kArrays = 3;          // caller's arrays that objects wrap
 constexpr int kArrayLength = 1100;  // room for ~1000-element vectors at small offsets
 
 const char* const kSizes = "The sizes of two matrixes are not consistent.";
+const char* const kRowRange = "Specified row is out of range.";
+const char* const kColumnRange = "Specified column is out of range.";
+const char* const kLineLength = "The length of vector does not match the matrix.";
 const char* const kMultiSize = "Error of matrix size in calculating Multi!";
 const char* const kReshape = "The size of matrix must not be changed.";
 const char* const kVectorType = "Specified vector type is invalid.";
@@ -231,7 +234,7 @@ Ref model_assign(Ref& to, const Ref& from, std::string& err) {
     return model_copy_construct(to, "NMatrix");
 }
 
-int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, bool add,
+int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, char op,
                       std::string& err) {
     if (b.rows != a.rows || out.rows != b.rows || b.columns != a.columns ||
         out.columns != b.columns) {
@@ -239,7 +242,8 @@ int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, 
         return 1;
     }
     for (long long i = 0; i < out.visited(); ++i) {
-        out.set(i, add ? a.get(i) + b.get(i) : a.get(i) - b.get(i));
+        const double x = a.get(i), y = b.get(i);
+        out.set(i, op == '+' ? x + y : op == '-' ? x - y : x * y);
     }
     return 0;
 }
@@ -345,15 +349,32 @@ enum class Kind {
     Cross,
     RangeCopy,
     Print,
+    Zeros,
+    MoveConstruct,
+    CompoundAdd,
+    CompoundScale,
+    Negate,
+    Equal,
+    Hadamard,
+    TransposeInto,
+    TransposeNew,
+    Identity,
+    GetLine,
+    SetLine,
+    Reduce,
     kCount
 };
 
 const char* const kKindNames[] = {
-    "WrapMatrix", "OwnMatrix",    "DefaultMatrix", "MakeVector",  "DefaultVector", "CopyConstruct",
-    "Destroy",    "Name",         "Describe",      "Fill",        "Reshape",       "Copy",
-    "Assign",     "AssignVector", "Add",           "Sub",         "Multi",         "Plus",
-    "Minus",      "Times",        "ScalarLeft",    "ScalarRight", "ScalarInPlace", "Get",
-    "Set",        "Norm",         "Dot",           "Cross",       "RangeCopy",     "Print"};
+    "WrapMatrix",    "OwnMatrix",     "DefaultMatrix", "MakeVector",    "DefaultVector",
+    "CopyConstruct", "Destroy",       "Name",          "Describe",      "Fill",
+    "Reshape",       "Copy",          "Assign",        "AssignVector",  "Add",
+    "Sub",           "Multi",         "Plus",          "Minus",         "Times",
+    "ScalarLeft",    "ScalarRight",   "ScalarInPlace", "Get",           "Set",
+    "Norm",          "Dot",           "Cross",         "RangeCopy",     "Print",
+    "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
+    "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
+    "GetLine",       "SetLine",       "Reduce"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 
@@ -512,8 +533,8 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 const Ref a = obj(op.a);
                 const Ref b = obj(op.b);
                 const bool add = op.kind == Kind::Add;
-                o.result =
-                    status(model_elementwise(obj(op.t), a, b, add ? "::Add" : "::Sub", add, o.err));
+                o.result = status(model_elementwise(obj(op.t), a, b, add ? "::Add" : "::Sub",
+                                                    add ? '+' : '-', o.err));
                 break;
             }
             case Kind::Multi: {
@@ -540,7 +561,7 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                     r = owned_matrix(m.rows, m.columns);
                     const bool add = op.kind == Kind::Plus;
                     if (same_shape(l, m)) {
-                        model_elementwise(r, l, m, add ? "::Add" : "::Sub", add, o.err);
+                        model_elementwise(r, l, m, add ? "::Add" : "::Sub", add ? '+' : '-', o.err);
                     } else {
                         o.err +=
                             report(l.class_name + (add ? "::operator+" : "::operator-"), kSizes);
@@ -646,6 +667,195 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 o.out = model_print(obj(op.t), op.i[0], op.flag, w.scientific);
                 o.result = "void";
                 break;
+            case Kind::Zeros: {
+                Ref r = owned_matrix(op.i[0], op.i[1]);
+                for (long long k = 0; k < r.stored(); ++k) {
+                    r.set(k, 0.0);
+                }
+                slot[static_cast<std::size_t>(op.t)] = r;
+                o.result = "void";
+                break;
+            }
+            case Kind::MoveConstruct: {
+                Ref moved = obj(op.a);
+                moved.vector = false;
+                moved.class_name = "NMatrix";
+                Ref& source = obj(op.a);
+                source.rows = source.columns = 0;
+                source.block.reset();
+                source.offset = 0;
+                source.owns = false;
+                source.object_name.clear();
+                slot[static_cast<std::size_t>(op.t)] = moved;
+                o.result = "void";
+                break;
+            }
+            case Kind::CompoundAdd: {
+                const Ref m = obj(op.a);
+                const Ref t = obj(op.t);
+                model_elementwise(obj(op.t), t, m, op.flag ? "::Sub" : "::Add", op.flag ? '-' : '+',
+                                  o.err);
+                o.result = "void";
+                break;
+            }
+            case Kind::CompoundScale: {
+                Ref& m = obj(op.t);
+                for (long long k = 0; k < m.visited(); ++k) {
+                    m.set(k, op.flag ? m.get(k) / op.x : m.get(k) * op.x);
+                }
+                o.result = "void";
+                break;
+            }
+            case Kind::Negate: {
+                Ref r = model_copy_construct(obj(op.a), "NMatrix");
+                for (long long k = 0; k < r.stored(); ++k) {
+                    r.set(k, -r.get(k));
+                }
+                slot[static_cast<std::size_t>(op.t)] = r;
+                o.result = "void";
+                break;
+            }
+            case Kind::Equal: {
+                const Ref& l = obj(op.a);
+                const Ref& m = obj(op.b);
+                bool equal = same_shape(l, m);
+                for (long long k = 0; equal && k < l.visited(); ++k) {
+                    equal = l.get(k) == m.get(k);
+                }
+                o.result = equal ? "bool 1" : "bool 0";
+                break;
+            }
+            case Kind::Hadamard: {
+                const Ref a = obj(op.a);
+                const Ref b = obj(op.b);
+                o.result = status(model_elementwise(obj(op.t), a, b, "::Hadamard", '*', o.err));
+                break;
+            }
+            case Kind::TransposeInto:
+            case Kind::TransposeNew: {
+                const Ref a = obj(op.a);
+                Ref fresh;
+                if (op.kind == Kind::TransposeNew) {
+                    fresh = owned_matrix(a.columns, a.rows);
+                    model_zero(fresh);
+                }
+                Ref& t = op.kind == Kind::TransposeNew ? fresh : obj(op.t);
+                o.result = op.kind == Kind::TransposeNew ? "void" : status(0);
+                if (t.rows != a.columns || t.columns != a.rows) {
+                    o.err += report(t.class_name + "::Transpose", kSizes);
+                    o.result = status(1);
+                } else if (t.rows > 0 && t.columns > 0) {
+                    // All of a is read before t is written: the two may share storage.
+                    std::vector<double> values;
+                    for (long long k = 0; k < a.count(); ++k) {
+                        values.push_back(a.get(k));
+                    }
+                    for (long long i = 0; i < a.rows; ++i) {
+                        for (long long j = 0; j < a.columns; ++j) {
+                            t.set(j * a.rows + i,
+                                  values[static_cast<std::size_t>(i * a.columns + j)]);
+                        }
+                    }
+                }
+                if (op.kind == Kind::TransposeNew) {
+                    slot[static_cast<std::size_t>(op.t)] = fresh;
+                }
+                break;
+            }
+            case Kind::Identity: {
+                Ref& m = obj(op.t);
+                if (!m.block) {
+                    o.result = status(1);
+                    break;
+                }
+                for (long long k = 0; k < m.visited(); ++k) {
+                    m.set(k, k / m.columns == k % m.columns ? 1.0 : 0.0);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::GetLine: {
+                const Ref m = obj(op.t);
+                const bool row = op.flag;
+                const long long index = op.i[0];
+                if (row ? index < 0 || index >= m.rows || m.columns < 0
+                        : index < 0 || index >= m.columns || m.rows < 0) {
+                    o.err += report(m.class_name + (row ? "::Get_Row" : "::Get_Column"),
+                                    row ? kRowRange : kColumnRange);
+                    o.result = status(1);
+                    break;
+                }
+                const long long n = row ? m.columns : m.rows;
+                std::vector<double> line;
+                for (long long k = 0; k < n; ++k) {
+                    line.push_back(row ? m.get(index * m.columns + k)
+                                       : m.get(k * m.columns + index));
+                }
+                Ref& out = obj(op.a);
+                const long long rows = row ? 1 : n, columns = row ? n : 1;
+                if (out.rows != rows || out.columns != columns) {
+                    out.block = new_owned(rows, columns);
+                    out.offset = 0;
+                    out.owns = true;
+                    out.rows = rows;
+                    out.columns = columns;
+                }
+                for (long long k = 0; k < n; ++k) {
+                    out.set(k, line[static_cast<std::size_t>(k)]);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::SetLine: {
+                const Ref v = obj(op.a);
+                Ref& m = obj(op.t);
+                const bool row = op.flag;
+                const long long index = op.i[0];
+                const char* suffix = row ? "::Set_Row" : "::Set_Column";
+                if (row ? index < 0 || index >= m.rows || m.columns < 0
+                        : index < 0 || index >= m.columns || m.rows < 0) {
+                    o.err += report(m.class_name + suffix, row ? kRowRange : kColumnRange);
+                    o.result = status(1);
+                    break;
+                }
+                const long long n = row ? m.columns : m.rows;
+                if (v.length() != n) {
+                    o.err += report(m.class_name + suffix, kLineLength);
+                    o.result = status(1);
+                    break;
+                }
+                std::vector<double> line;
+                for (long long k = 0; k < n; ++k) {
+                    line.push_back(v.read(k));
+                }
+                for (long long k = 0; k < n; ++k) {
+                    m.set(row ? index * m.columns + k : k * m.columns + index,
+                          line[static_cast<std::size_t>(k)]);
+                }
+                o.result = status(0);
+                break;
+            }
+            case Kind::Reduce: {
+                const Ref& m = obj(op.t);
+                double r = 0.0;
+                for (long long k = 0; k < m.visited(); ++k) {
+                    const double x = m.get(k);
+                    const bool diagonal = k / m.columns == k % m.columns;
+                    if (op.i[0] == 0) {
+                        r = r + x;
+                    } else if (op.i[0] == 1 && diagonal) {
+                        r = r + x;
+                    } else if (op.i[0] == 2) {
+                        r = r + x * x;
+                    } else if (op.i[0] == 3 && std::isnan(r)) {
+                        break;
+                    } else if (op.i[0] == 3) {
+                        r = std::isnan(x) || std::fabs(x) > r ? std::fabs(x) : r;
+                    }
+                }
+                o.result = value(op.i[0] == 2 ? std::sqrt(r) : r);
+                break;
+            }
             case Kind::kCount:
                 break;
         }
@@ -830,6 +1040,70 @@ Outcome run_lib(const Op& op, LibWorld& w) {
                 }
                 o.result = "void";
                 break;
+            case Kind::Zeros:
+                place(op.t, new NMatrix(op.i[0], op.i[1]));
+                o.result = "void";
+                break;
+            case Kind::MoveConstruct:
+                place(op.t, new NMatrix(std::move(obj(op.a))));
+                o.result = "void";
+                break;
+            case Kind::CompoundAdd:
+                if (op.flag) {
+                    obj(op.t) -= obj(op.a);
+                } else {
+                    obj(op.t) += obj(op.a);
+                }
+                o.result = "void";
+                break;
+            case Kind::CompoundScale:
+                if (op.flag) {
+                    obj(op.t) /= op.x;
+                } else {
+                    obj(op.t) *= op.x;
+                }
+                o.result = "void";
+                break;
+            case Kind::Negate:
+                place(op.t, new NMatrix(-obj(op.a)));
+                o.result = "void";
+                break;
+            case Kind::Equal: {
+                const bool equal = obj(op.a) == obj(op.b);
+                o.result = equal != (obj(op.a) != obj(op.b)) ? (equal ? "bool 1" : "bool 0")
+                                                             : "== and != agree";
+                break;
+            }
+            case Kind::Hadamard:
+                o.result = status(obj(op.t).Hadamard(obj(op.a), obj(op.b)));
+                break;
+            case Kind::TransposeInto:
+                o.result = status(obj(op.t).Transpose(obj(op.a)));
+                break;
+            case Kind::TransposeNew:
+                place(op.t, new NMatrix(std::as_const(obj(op.a)).Transpose()));
+                o.result = "void";
+                break;
+            case Kind::Identity:
+                o.result = status(obj(op.t).Identity());
+                break;
+            case Kind::GetLine:
+                o.result = status(op.flag ? obj(op.t).Get_Row(op.i[0], vec(op.a))
+                                          : obj(op.t).Get_Column(op.i[0], vec(op.a)));
+                break;
+            case Kind::SetLine:
+                o.result = status(op.flag ? obj(op.t).Set_Row(op.i[0], vec(op.a))
+                                          : obj(op.t).Set_Column(op.i[0], vec(op.a)));
+                break;
+            case Kind::Reduce: {
+                const NMatrix& m = obj(op.t);
+                const double r = op.i[0] == 0   ? m.Sum()
+                                 : op.i[0] == 1 ? m.Trace()
+                                 : op.i[0] == 2 ? m.Frobenius_Norm()
+                                                : m.Max_Abs();
+                o.result = value(r);
+                break;
+            }
             case Kind::kCount:
                 break;
         }
@@ -1181,15 +1455,19 @@ class Generator {
             return build_creation(op);
         }
         static const Kind kMatrixOps[] = {
-            Kind::CopyConstruct, Kind::Destroy,    Kind::Name,         Kind::Describe,
-            Kind::Fill,          Kind::Reshape,    Kind::Reshape,      Kind::Copy,
-            Kind::Copy,          Kind::Assign,     Kind::AssignVector, Kind::Add,
-            Kind::Add,           Kind::Sub,        Kind::Multi,        Kind::Multi,
-            Kind::Multi,         Kind::Plus,       Kind::Minus,        Kind::Times,
-            Kind::Times,         Kind::ScalarLeft, Kind::ScalarRight,  Kind::ScalarInPlace,
-            Kind::Get,           Kind::Set,        Kind::Norm,         Kind::Dot,
-            Kind::Dot,           Kind::Cross,      Kind::Cross,        Kind::RangeCopy,
-            Kind::RangeCopy,     Kind::RangeCopy,  Kind::Print};
+            Kind::CopyConstruct, Kind::Destroy,     Kind::Name,          Kind::Describe,
+            Kind::Fill,          Kind::Reshape,     Kind::Reshape,       Kind::Copy,
+            Kind::Copy,          Kind::Assign,      Kind::AssignVector,  Kind::Add,
+            Kind::Add,           Kind::Sub,         Kind::Multi,         Kind::Multi,
+            Kind::Multi,         Kind::Plus,        Kind::Minus,         Kind::Times,
+            Kind::Times,         Kind::ScalarLeft,  Kind::ScalarRight,   Kind::ScalarInPlace,
+            Kind::Get,           Kind::Set,         Kind::Norm,          Kind::Dot,
+            Kind::Dot,           Kind::Cross,       Kind::Cross,         Kind::RangeCopy,
+            Kind::RangeCopy,     Kind::RangeCopy,   Kind::Print,         Kind::Zeros,
+            Kind::MoveConstruct, Kind::CompoundAdd, Kind::CompoundScale, Kind::Negate,
+            Kind::Equal,         Kind::Hadamard,    Kind::TransposeInto, Kind::TransposeInto,
+            Kind::TransposeNew,  Kind::Identity,    Kind::GetLine,       Kind::GetLine,
+            Kind::SetLine,       Kind::SetLine,     Kind::Reduce};
         op.kind = rng_.pick(kMatrixOps);
         op.t = any(objects);
         op.a = any(objects);
@@ -1350,6 +1628,72 @@ class Generator {
                 op.text = op.i[0] == -1 && !op.flag && rng_.chance(50) ? "()" : "";
                 return t.visited() <= 2000;
             }
+            case Kind::Zeros: {
+                const std::pair<int, int> s = random_shape(rng_, true);
+                op.i[0] = s.first;
+                op.i[1] = s.second;
+                op.t = any_slot();
+                return static_cast<long long>(s.first) * s.second <= 300000;
+            }
+            case Kind::MoveConstruct:
+                op.t = any_slot();
+                return true;
+            case Kind::CompoundAdd:
+            case Kind::Hadamard: {
+                op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.b = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.flag = rng_.chance(50);
+                return !partial_overlap(t, at(op.a)) && !partial_overlap(t, at(op.b));
+            }
+            case Kind::CompoundScale:
+                op.x = random_value(rng_);
+                op.flag = rng_.chance(50);
+                return true;
+            case Kind::Negate:
+            case Kind::TransposeNew:
+                op.t = any_slot();
+                return at(op.a).count() <= 300000;
+            case Kind::Equal:
+                op.b = rng_.chance(30)
+                           ? op.a
+                           : prefer(objects, [&](const Ref& r) { return same_shape(r, at(op.a)); });
+                return true;
+            case Kind::TransposeInto:
+                op.a = prefer(objects, [&](const Ref& r) {
+                    return r.rows == t.columns && r.columns == t.rows;
+                });
+                if (rng_.chance(20) && t.rows == t.columns) {
+                    op.a = op.t;
+                }
+                return true;
+            case Kind::Identity:
+                return true;
+            case Kind::GetLine:
+            case Kind::SetLine: {
+                if (vectors.empty()) {
+                    return false;
+                }
+                op.flag = rng_.chance(50);
+                const long long extent = op.flag ? t.rows : t.columns;
+                const long long length = op.flag ? t.columns : t.rows;
+                op.a = op.kind == Kind::SetLine
+                           ? prefer(vectors, [&](const Ref& r) { return r.length() == length; })
+                           : any(vectors);
+                if (rng_.chance(40)) {  // a vector over the matrix's own storage, if any
+                    op.a = prefer(vectors, [&](const Ref& r) {
+                        return overlap(r, t) && (op.kind == Kind::GetLine || r.length() == length);
+                    });
+                }
+                const int roll = rng_.below(10);
+                op.i[0] = roll == 0    ? -1
+                          : roll == 1  ? static_cast<int>(extent)
+                          : extent > 0 ? rng_.below(static_cast<int>(std::min(extent, 1000LL)))
+                                       : 0;
+                return length <= 300000;
+            }
+            case Kind::Reduce:
+                op.i[0] = rng_.below(4);
+                return true;
             default:
                 return false;
         }
@@ -1644,9 +1988,12 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
         for (std::size_t k = 0; k < tally.accepted.size(); ++k) {
             EXPECT_GT(tally.accepted[k], 0) << kKindNames[k] << " never accepted";
         }
-        for (Kind k : {Kind::OwnMatrix, Kind::MakeVector, Kind::Fill, Kind::Reshape, Kind::Assign,
-                       Kind::AssignVector, Kind::Add, Kind::Sub, Kind::Multi, Kind::Plus,
-                       Kind::Minus, Kind::Times, Kind::Dot, Kind::Cross, Kind::RangeCopy}) {
+        for (Kind k : {Kind::OwnMatrix,   Kind::MakeVector,   Kind::Fill,          Kind::Reshape,
+                       Kind::Assign,      Kind::AssignVector, Kind::Add,           Kind::Sub,
+                       Kind::Multi,       Kind::Plus,         Kind::Minus,         Kind::Times,
+                       Kind::Dot,         Kind::Cross,        Kind::RangeCopy,     Kind::Zeros,
+                       Kind::CompoundAdd, Kind::Hadamard,     Kind::TransposeInto, Kind::GetLine,
+                       Kind::SetLine}) {
             EXPECT_GT(tally.refused[static_cast<std::size_t>(k)], 0)
                 << kKindNames[static_cast<int>(k)] << " never refused";
         }
