@@ -493,7 +493,11 @@ class Session {
         if (a == nullptr || b == nullptr) {
             return;
         }
-        const int which = in_.byte() % 3;
+        const int which = in_.byte() % 9;
+        if (which >= 3) {
+            solver(m, *a, *b, which);
+            return;
+        }
         if (which == 2 && m.rows > 0 && m.columns > 0 && work(m.rows, m.columns, a->columns)) {
             return;
         }
@@ -506,6 +510,61 @@ class Session {
         refusal(status == 1, err, before, m);
         check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
               "in-place operations keep shape and buffer");
+    }
+
+    /// Solve, Inverse, Cholesky, Cholesky_Solve, Least_Squares (into m) and Determinant
+    /// (of a). A shape that does not fit is refused with the size report, and only then;
+    /// a fitting one may still be refused for its values, with that report.
+    void solver(NMatrix& m, const NMatrix& a, const NMatrix& b, int which) {
+        if (which == 8) {
+            if (work(a.rows, a.columns, a.columns)) {
+                return;
+            }
+            double d = 0.0;
+            const std::string err = captured([&] { d = a.Determinant(); });
+            const bool square = a.rows >= 0 && a.rows == a.columns;
+            check(reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
+            return;
+        }
+        if (work(a.rows, a.columns, a.columns) || work(a.rows, b.columns, a.columns)) {
+            return;
+        }
+        const bool one_operand = which == 4 || which == 5;
+        const NMatrix& rhs = one_operand ? a : b;
+        const bool fits =
+            which == 7 ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
+                             b.columns >= 0 && m.rows == a.columns && m.columns == b.columns
+                       : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
+                             rhs.columns >= 0 && m.rows == rhs.rows && m.columns == rhs.columns;
+        const Snapshot before(m);
+        int status = 0;
+        const std::string err = captured([&] {
+            switch (which) {
+                case 3:
+                    status = m.Solve(a, b);
+                    break;
+                case 4:
+                    status = m.Inverse(a);
+                    break;
+                case 5:
+                    status = m.Cholesky(a);
+                    break;
+                case 6:
+                    status = m.Cholesky_Solve(a, b);
+                    break;
+                default:
+                    status = m.Least_Squares(a, b);
+                    break;
+            }
+        });
+        status_ok(status);
+        refusal(status == 1, err, before, m);
+        check(fits || status == 1, "a solver refuses shapes that do not fit");
+        check((err.find("Error of matrix size") != std::string::npos) == !fits,
+              "the size report names exactly the shapes that do not fit");
+        check(m.data == before.data && m.rows == before.rows && m.columns == before.columns,
+              "solvers keep the receiver's shape and buffer");
     }
 
     void operators(NMatrix& l) {

@@ -80,6 +80,19 @@ seeds = {
         bytes([VECTOR, 3]) + word(-7) + small(0) + bytes([1, 0, 0]),
         bytes([COPY, 4, 3, 0]),
     ],
+    'solvers': [
+        bytes([WRAP, 0]) + small(3) + small(3) + bytes([0, 0]),
+        bytes([ELEMENT, 0]) + struct.pack('<II', 0, 0) + real(4.0),
+        bytes([OWN, 1]) + small(3) + small(1),
+        bytes([FILL, 1]) + real(1.0),
+        bytes([IN_PLACE, 1, 0, 1, 3]),        # Solve: slot 1 = slot 0 \ slot 1 (aliased)
+        bytes([IN_PLACE, 0, 0, 0, 4]),        # Inverse of slot 0 into itself
+        bytes([IN_PLACE, 0, 0, 0, 5]),        # Cholesky
+        bytes([IN_PLACE, 1, 0, 1, 6]),        # Cholesky_Solve
+        bytes([IN_PLACE, 1, 1, 1, 7]),        # Least_Squares 3 x 1 into 3 x 1: refused
+        bytes([IN_PLACE, 0, 0, 0, 8]),        # Determinant
+        bytes([IN_PLACE, 1, 0, 0, 3]),        # Solve into a receiver of the wrong shape
+    ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),
         bytes([FILL, 0]) + real(1.5),

@@ -158,6 +158,59 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// This matrix may be, or share storage with, a or b.
     int Multi(const NMatrix& a, const NMatrix& b);
 
+    /// \name Solvers
+    /// Each works on copies of its operands and stores its result only when it succeeds,
+    /// so the receiver may be, or share storage with, any operand. A refusal writes one
+    /// report, returns 1 and leaves the receiver unchanged; a shape mismatch (a negative
+    /// dimension included) is found before anything is allocated or read. Results are
+    /// the same bits on every processor, build and thread count: each algorithm runs in
+    /// one order of operations fixed by the operands' shapes, on the calling thread. NaN
+    /// and infinite elements are not refused as such: they propagate into the result
+    /// (Cholesky refuses a NaN pivot, being unable to call it positive).
+    /// Nothing is checked for conditioning: a nearly singular A is solved and its result
+    /// may carry large errors (judge it by the residual A X - B). In the allocations
+    /// below, an n x n working copy has its rows padded by up to 15 elements.
+    ///@{
+
+    /// this (n x k) = X with a X = b, for a square a (n x n) and b n x k (a column vector
+    /// is an n x 1 matrix), by LU factorisation with partial pivoting: the pivot of each
+    /// column is its element of largest magnitude on or below the diagonal, the first
+    /// such row on a tie. Refused unless this already has b's shape, and when a pivot is
+    /// exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
+    /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
+    /// n <= 64).
+    int Solve(const NMatrix& a, const NMatrix& b);
+
+    /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
+    /// negated when the row interchanges are odd in number. 0.0 when the factorisation
+    /// meets an exactly zero pivot; 1.0 for 0 x 0. Not square: report and NaN. May
+    /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
+    double Determinant() const;
+
+    /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve.
+    int Inverse(const NMatrix& a);
+
+    /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive
+    /// definite a (n x n); the upper part of this becomes 0.0. Only the lower triangle of
+    /// a (diagonal included) is read. Refused on a shape mismatch, and when a pivot is
+    /// not positive or is NaN ("The matrix is not positive definite."). Allocates n x n
+    /// doubles and the blocked update's panels.
+    int Cholesky(const NMatrix& a);
+
+    /// this (n x k) = X with a X = b for a symmetric positive definite a (n x n, lower
+    /// triangle read), through L L^T = a: L y = b, then L^T X = y. Refused as Cholesky,
+    /// and unless this already has b's shape. Allocates n x n + n x k doubles and the
+    /// blocked update's panels.
+    int Cholesky_Solve(const NMatrix& a, const NMatrix& b);
+
+    /// this (n x k) = X minimising the 2-norm of each column of a X - b, for a of m x n
+    /// with m >= n and b m x k, by Householder QR. Refused unless m >= n, b has m rows
+    /// and this is n x k, and when a diagonal element of R is exactly zero ("The matrix
+    /// is rank deficient."). A nearly rank-deficient a is solved. Allocates m x n + m x k
+    /// + max(n, k) doubles.
+    int Least_Squares(const NMatrix& a, const NMatrix& b);
+    ///@}
+
     /// Multiplies every element by x in place: element times x, one IEEE multiplication
     /// each, in row-major order.
     void Scalar_Product(double x) { scale_elements(data, element_count(), x); }

@@ -3,7 +3,8 @@
 // on a small reference model of the same objects written here on std::vector<double>.
 // After every operation the two must agree: the result or status, the exact text on both
 // output streams, the shape, names and buffer state of every object, and every element of
-// every buffer and of every caller's array, bit for bit (Norm alone within rounding).
+// every buffer and of every caller's array, bit for bit (Norm alone within rounding). The
+// solvers' model runs the plain reference versions of solver_reference.h.
 //
 // Seed: NORVALIN_PROPERTY_SEED (default below); run size: NORVALIN_PROPERTY_SEQUENCES and
 // NORVALIN_PROPERTY_OPERATIONS. A mismatch names the sequence seed and the operations that
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -29,6 +31,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "solver_reference.h"
 
 namespace {
 
@@ -52,6 +56,10 @@ const char* const kReshape = "The size of matrix must not be changed.";
 const char* const kVectorType = "Specified vector type is invalid.";
 const char* const kVectorShapes = "Shapes of specified vector are invalid.";
 const char* const kRange = "Specified range or position is inappropriate.";
+const char* const kSingular = "The matrix is singular.";
+const char* const kNotPositiveDefinite = "The matrix is not positive definite.";
+const char* const kRankDeficient = "The matrix is rank deficient.";
+const char* const kNotSquare = "Specified matrix is not square.";
 
 std::string report(const std::string& location, const std::string& message) {
     return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
@@ -362,6 +370,12 @@ enum class Kind {
     GetLine,
     SetLine,
     Reduce,
+    Solve,
+    Determinant,
+    Inverse,
+    Cholesky,
+    CholeskySolve,
+    LeastSquares,
     kCount
 };
 
@@ -374,7 +388,8 @@ const char* const kKindNames[] = {
     "Norm",          "Dot",           "Cross",         "RangeCopy",     "Print",
     "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
     "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
-    "GetLine",       "SetLine",       "Reduce"};
+    "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
+    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 
@@ -411,6 +426,94 @@ std::string value(double v) {
     std::ostringstream os;
     os << "double " << std::hexfloat << v << " bits " << std::hex << bits(v);
     return os.str();
+}
+
+// The solvers: the model takes the operands' elements and runs the plain reference
+// versions of solver_reference.h, which follow the library's documented order.
+
+using norvalin_test::reference::Dense;
+
+Dense dense_of(const Ref& m) {
+    Dense d(static_cast<int>(m.rows), static_cast<int>(m.columns));
+    for (std::size_t i = 0; i < d.v.size(); ++i) {
+        d.v[i] = m.get(static_cast<long long>(i));
+    }
+    return d;
+}
+
+bool is_solver(Kind k) {
+    return k == Kind::Solve || k == Kind::Inverse || k == Kind::Cholesky ||
+           k == Kind::CholeskySolve || k == Kind::LeastSquares;
+}
+
+/// t = the solution of Solve, Inverse, Cholesky, Cholesky_Solve or Least_Squares with
+/// operands a (and b); 0, or 1 with a report.
+int model_solver(Kind kind, Ref& t, const Ref& a, const Ref& b, std::string& err) {
+    namespace reference = norvalin_test::reference;
+    const char* const name = kind == Kind::Solve           ? "Solve"
+                             : kind == Kind::Inverse       ? "Inverse"
+                             : kind == Kind::Cholesky      ? "Cholesky"
+                             : kind == Kind::CholeskySolve ? "Cholesky_Solve"
+                                                           : "Least_Squares";
+    const std::string location = t.class_name + "::" + name;
+    const bool one_operand = kind == Kind::Inverse || kind == Kind::Cholesky;
+    const Ref& rhs = one_operand ? a : b;
+    const bool fits = kind == Kind::LeastSquares
+                          ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
+                                b.columns >= 0 && t.rows == a.columns && t.columns == b.columns
+                          : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
+                                rhs.columns >= 0 && t.rows == rhs.rows && t.columns == rhs.columns;
+    if (!fits) {
+        err += report(location, std::string("Error of matrix size in calculating ") + name + "!");
+        return 1;
+    }
+    if (a.columns == 0) {
+        return 0;
+    }
+    Dense x;
+    bool done = false;
+    const char* refusal = kSingular;
+    switch (kind) {
+        case Kind::Solve:
+            done = reference::solve(dense_of(a), dense_of(b), x);
+            break;
+        case Kind::Inverse: {
+            Dense identity(static_cast<int>(a.rows), static_cast<int>(a.rows));
+            for (int i = 0; i < identity.rows; ++i) {
+                identity(i, i) = 1.0;
+            }
+            done = reference::solve(dense_of(a), identity, x);
+            break;
+        }
+        case Kind::Cholesky:
+            done = reference::cholesky(dense_of(a), x);
+            refusal = kNotPositiveDefinite;
+            break;
+        case Kind::CholeskySolve:
+            done = reference::cholesky_solve(dense_of(a), dense_of(b), x);
+            refusal = kNotPositiveDefinite;
+            break;
+        default:
+            done = reference::least_squares(dense_of(a), dense_of(b), x);
+            refusal = kRankDeficient;
+            break;
+    }
+    if (!done) {
+        err += report(location, refusal);
+        return 1;
+    }
+    for (std::size_t i = 0; i < x.v.size(); ++i) {
+        t.set(static_cast<long long>(i), x.v[i]);
+    }
+    return 0;
+}
+
+double model_determinant(const Ref& m, std::string& err) {
+    if (m.rows < 0 || m.columns != m.rows) {
+        err += report(m.class_name + "::Determinant", kNotSquare);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return norvalin_test::reference::determinant(dense_of(m));
 }
 
 Outcome run_model(const Op& op, ModelWorld& w) {
@@ -856,6 +959,19 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 o.result = value(op.i[0] == 2 ? std::sqrt(r) : r);
                 break;
             }
+            case Kind::Solve:
+            case Kind::Inverse:
+            case Kind::Cholesky:
+            case Kind::CholeskySolve:
+            case Kind::LeastSquares: {
+                const Ref a = obj(op.a);
+                const Ref b = obj(op.b);
+                o.result = status(model_solver(op.kind, obj(op.t), a, b, o.err));
+                break;
+            }
+            case Kind::Determinant:
+                o.result = value(model_determinant(obj(op.t), o.err));
+                break;
             case Kind::kCount:
                 break;
         }
@@ -1102,6 +1218,26 @@ Outcome run_lib(const Op& op, LibWorld& w) {
                                  : op.i[0] == 2 ? m.Frobenius_Norm()
                                                 : m.Max_Abs();
                 o.result = value(r);
+                break;
+            }
+            case Kind::Solve:
+                o.result = status(obj(op.t).Solve(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Inverse:
+                o.result = status(obj(op.t).Inverse(obj(op.a)));
+                break;
+            case Kind::Cholesky:
+                o.result = status(obj(op.t).Cholesky(obj(op.a)));
+                break;
+            case Kind::CholeskySolve:
+                o.result = status(obj(op.t).Cholesky_Solve(obj(op.a), obj(op.b)));
+                break;
+            case Kind::LeastSquares:
+                o.result = status(obj(op.t).Least_Squares(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Determinant: {
+                const NMatrix& m = obj(op.t);
+                o.result = value(m.Determinant());
                 break;
             }
             case Kind::kCount:
@@ -1455,19 +1591,21 @@ class Generator {
             return build_creation(op);
         }
         static const Kind kMatrixOps[] = {
-            Kind::CopyConstruct, Kind::Destroy,     Kind::Name,          Kind::Describe,
-            Kind::Fill,          Kind::Reshape,     Kind::Reshape,       Kind::Copy,
-            Kind::Copy,          Kind::Assign,      Kind::AssignVector,  Kind::Add,
-            Kind::Add,           Kind::Sub,         Kind::Multi,         Kind::Multi,
-            Kind::Multi,         Kind::Plus,        Kind::Minus,         Kind::Times,
-            Kind::Times,         Kind::ScalarLeft,  Kind::ScalarRight,   Kind::ScalarInPlace,
-            Kind::Get,           Kind::Set,         Kind::Norm,          Kind::Dot,
-            Kind::Dot,           Kind::Cross,       Kind::Cross,         Kind::RangeCopy,
-            Kind::RangeCopy,     Kind::RangeCopy,   Kind::Print,         Kind::Zeros,
-            Kind::MoveConstruct, Kind::CompoundAdd, Kind::CompoundScale, Kind::Negate,
-            Kind::Equal,         Kind::Hadamard,    Kind::TransposeInto, Kind::TransposeInto,
-            Kind::TransposeNew,  Kind::Identity,    Kind::GetLine,       Kind::GetLine,
-            Kind::SetLine,       Kind::SetLine,     Kind::Reduce};
+            Kind::CopyConstruct, Kind::Destroy,       Kind::Name,          Kind::Describe,
+            Kind::Fill,          Kind::Reshape,       Kind::Reshape,       Kind::Copy,
+            Kind::Copy,          Kind::Assign,        Kind::AssignVector,  Kind::Add,
+            Kind::Add,           Kind::Sub,           Kind::Multi,         Kind::Multi,
+            Kind::Multi,         Kind::Plus,          Kind::Minus,         Kind::Times,
+            Kind::Times,         Kind::ScalarLeft,    Kind::ScalarRight,   Kind::ScalarInPlace,
+            Kind::Get,           Kind::Set,           Kind::Norm,          Kind::Dot,
+            Kind::Dot,           Kind::Cross,         Kind::Cross,         Kind::RangeCopy,
+            Kind::RangeCopy,     Kind::RangeCopy,     Kind::Print,         Kind::Zeros,
+            Kind::MoveConstruct, Kind::CompoundAdd,   Kind::CompoundScale, Kind::Negate,
+            Kind::Equal,         Kind::Hadamard,      Kind::TransposeInto, Kind::TransposeInto,
+            Kind::TransposeNew,  Kind::Identity,      Kind::GetLine,       Kind::GetLine,
+            Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
+            Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
+            Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares};
         op.kind = rng_.pick(kMatrixOps);
         op.t = any(objects);
         op.a = any(objects);
@@ -1694,9 +1832,43 @@ class Generator {
             case Kind::Reduce:
                 op.i[0] = rng_.below(4);
                 return true;
+            case Kind::Solve:
+            case Kind::Inverse:
+            case Kind::Cholesky:
+            case Kind::CholeskySolve:
+            case Kind::LeastSquares:
+            case Kind::Determinant:
+                return build_solver(op, objects);
             default:
                 return false;
         }
+    }
+
+    /// Operands that mostly fit: a square (or, for least squares, tall) a, a right-hand
+    /// side with a's rows, and a receiver of the result's shape that is often an operand.
+    bool build_solver(Op& op, const std::vector<int>& objects) {
+        const bool tall = op.kind == Kind::LeastSquares;
+        op.a = prefer(objects, [&](const Ref& r) {
+            return r.columns >= 0 && (tall ? r.rows >= r.columns : r.rows == r.columns);
+        });
+        const Ref& a = at(op.a);
+        if (op.kind == Kind::Determinant) {
+            op.t = op.a;
+            return a.stored() <= 4096;
+        }
+        const bool with_b = op.kind == Kind::Solve || op.kind == Kind::CholeskySolve || tall;
+        if (with_b) {
+            op.b = prefer(objects, [&](const Ref& r) { return r.rows == a.rows; });
+        }
+        const Ref& rhs = with_b ? at(op.b) : a;
+        const long long rows = tall ? a.columns : rhs.rows;
+        if (rng_.chance(30)) {
+            op.t = with_b && rng_.chance(50) ? op.b : op.a;
+        } else {
+            op.t = prefer(objects,
+                          [&](const Ref& r) { return r.rows == rows && r.columns == rhs.columns; });
+        }
+        return a.stored() <= 4096 && rhs.stored() <= 4096;
     }
 
     bool build_vector_op(Op& op, const std::vector<int>& vectors) {
@@ -1804,6 +1976,7 @@ struct Tally {
     long long overlapping_ranges = 0;
     long long aliased_cross = 0;
     long long parallel_copies = 0;  // accepted copies of more than 200 elements
+    long long aliased_solvers = 0;  // accepted solvers whose receiver shares an operand's storage
 };
 
 /// Gives every element that nothing has written yet (fresh owned buffers) the same value in
@@ -1849,6 +2022,9 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
     if (op.kind == Kind::Cross &&
         (overlap(ref(op.t), ref(op.a)) || overlap(ref(op.t), ref(op.b)))) {
         tally.aliased_cross += 1;
+    }
+    if (is_solver(op.kind) && (overlap(ref(op.t), ref(op.a)) || overlap(ref(op.t), ref(op.b)))) {
+        tally.aliased_solvers += 1;
     }
     if ((op.kind == Kind::Copy || op.kind == Kind::Assign) && ref(op.a).stored() > 200) {
         tally.parallel_copies += 1;
@@ -1983,17 +2159,19 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
     std::cout << "products into partly overlapping storage " << tally.aliased_products
               << ", overlapping range copies " << tally.overlapping_ranges
               << ", aliased cross products " << tally.aliased_cross << ", parallel copies "
-              << tally.parallel_copies << std::endl;
+              << tally.parallel_copies << ", solvers into an operand's storage "
+              << tally.aliased_solvers << std::endl;
     if (sequences * operations >= 5000) {
         for (std::size_t k = 0; k < tally.accepted.size(); ++k) {
             EXPECT_GT(tally.accepted[k], 0) << kKindNames[k] << " never accepted";
         }
-        for (Kind k : {Kind::OwnMatrix,   Kind::MakeVector,   Kind::Fill,          Kind::Reshape,
-                       Kind::Assign,      Kind::AssignVector, Kind::Add,           Kind::Sub,
-                       Kind::Multi,       Kind::Plus,         Kind::Minus,         Kind::Times,
-                       Kind::Dot,         Kind::Cross,        Kind::RangeCopy,     Kind::Zeros,
-                       Kind::CompoundAdd, Kind::Hadamard,     Kind::TransposeInto, Kind::GetLine,
-                       Kind::SetLine}) {
+        for (Kind k : {Kind::OwnMatrix,   Kind::MakeVector,    Kind::Fill,          Kind::Reshape,
+                       Kind::Assign,      Kind::AssignVector,  Kind::Add,           Kind::Sub,
+                       Kind::Multi,       Kind::Plus,          Kind::Minus,         Kind::Times,
+                       Kind::Dot,         Kind::Cross,         Kind::RangeCopy,     Kind::Zeros,
+                       Kind::CompoundAdd, Kind::Hadamard,      Kind::TransposeInto, Kind::GetLine,
+                       Kind::SetLine,     Kind::Solve,         Kind::Determinant,   Kind::Inverse,
+                       Kind::Cholesky,    Kind::CholeskySolve, Kind::LeastSquares}) {
             EXPECT_GT(tally.refused[static_cast<std::size_t>(k)], 0)
                 << kKindNames[static_cast<int>(k)] << " never refused";
         }
@@ -2001,5 +2179,6 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
         EXPECT_GT(tally.overlapping_ranges, 0);
         EXPECT_GT(tally.aliased_cross, 0);
         EXPECT_GT(tally.parallel_copies, 0);
+        EXPECT_GT(tally.aliased_solvers, 0);
     }
 }

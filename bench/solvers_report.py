@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Writes the solvers' section of bench/RESULTS.md and the plot's data file from the JSON
+output of norvalin_solvers_bench (run by bench/run).
+
+    solvers_report.py SOLVERS_JSON LOAD_BEFORE LOAD_AFTER RESULTS_MD SOLVERS_DAT
+
+The section sits between two marker lines; it replaces an earlier one or is appended.
+bench/solvers_notes.md, written by hand, closes it.
+"""
+import datetime
+import json
+import os
+import re
+import sys
+
+BEGIN = "<!-- solvers section: written by bench/solvers_report.py -->"
+END = "<!-- end of solvers section -->"
+SIZES = (64, 128, 256, 512, 1024, 2048)
+TARGET = 0.5  # Solve and Cholesky at least half as fast as dgesv and dpotrf, n >= 512
+
+
+def load(path):
+    """name -> (median GFLOP/s, cv of the time), and the run's context."""
+    with open(path) as f:
+        data = json.load(f)
+    medians, cvs = {}, {}
+    for b in data.get("benchmarks", []):
+        name = b.get("run_name", b["name"])
+        aggregate = b.get("aggregate_name")
+        if aggregate in ("median", None) and "GFLOP/s" in b:
+            medians[name] = b["GFLOP/s"]
+        elif aggregate == "cv":
+            cvs[name] = b["real_time"]
+    return medians, cvs, data.get("context", {})
+
+
+def fmt(x, digits=3):
+    if x is None:
+        return "–"
+    return f"{x:.0f}" if x >= 100 else f"{x:.{digits}g}"
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def section(medians, cvs, context, load_before, load_after):
+    g = lambda op, impl, n: medians.get(f"{op}/{impl}/{n}")
+    lines = [BEGIN, "## Solvers: Solve and Cholesky, n × n (GFLOP/s, one thread)", ""]
+    lines += [
+        f"- Date: {context.get('date', datetime.datetime.now().isoformat())};"
+        f" {context.get('num_cpus', os.cpu_count())} logical CPUs"
+        f" ({context.get('mhz_per_cpu', '?')} MHz reported)",
+        f"- Baselines: {context.get('lapacke', 'LAPACKE not built')};"
+        f" {context.get('eigen', 'Eigen not built')}, compiled with -march=native",
+        "- One thread everywhere: OPENBLAS_NUM_THREADS=1, OMP_NUM_THREADS=1,"
+        " openblas_set_num_threads(1), EIGEN_DONT_PARALLELIZE",
+        "- Solve: one right-hand side; rates count 2n³/3 operations for LU and n³/3 for"
+        " Cholesky. Each timing includes the copy of the operands that the call needs"
+        " (Norvalin copies internally; dgesv and dpotrf get fresh copies; Eigen's"
+        " decompositions copy on construction)",
+        f"- Load before: `{load_before}`",
+        f"- Load after: `{load_after}`",
+        "",
+    ]
+    for op, peer, peer_name, label in (("solve", "dgesv", "dgesv", "Solve"),
+                                       ("cholesky", "dpotrf", "dpotrf", "Cholesky")):
+        lines += [f"| n | {label} | {peer_name} | Eigen | {label} ÷ {peer_name} |"
+                  f" {label} ÷ Eigen | {label} cv |",
+                  "|---|---|---|---|---|---|---|"]
+        for n in SIZES:
+            mine = g(op, "norvalin", n)
+            cv = cvs.get(f"{op}/norvalin/{n}")
+            lines.append(f"| {n} | {fmt(mine)} | {fmt(g(op, peer, n))} | {fmt(g(op, 'eigen', n))}"
+                         f" | {fmt(ratio(mine, g(op, peer, n)))}"
+                         f" | {fmt(ratio(mine, g(op, 'eigen', n)))} | {fmt(cv, 2)} |")
+        lines.append("")
+    lines.append("Targets, n ≥ 512: Solve at least 0.5 × dgesv, Cholesky at least 0.5 × dpotrf.")
+    lines.append("")
+    for op, peer, label in (("solve", "dgesv", "Solve"), ("cholesky", "dpotrf", "Cholesky")):
+        ratios = [ratio(g(op, "norvalin", n), g(op, peer, n)) for n in SIZES if n >= 512]
+        ratios = [r for r in ratios if r is not None]
+        if not ratios:
+            lines.append(f"- {label}: no {peer} baseline in this run.")
+            continue
+        low, high = min(ratios), max(ratios)
+        verdict = "met" if low >= TARGET else "missed"
+        lines.append(f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET}"
+                     f" {verdict} (by a factor of {fmt(TARGET / low)} at the worst size)"
+                     if verdict == "missed" else
+                     f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET} met")
+    lines += ["", "![Solvers' GFLOP/s against n](solvers.png)", ""]
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "solvers_notes.md")
+    if os.path.exists(notes):
+        lines += [open(notes).read().strip(), ""]
+    lines.append(END)
+    return "\n".join(lines) + "\n"
+
+
+def write_dat(medians, dat_path):
+    columns = [("solve", "norvalin", "Solve"), ("solve", "dgesv", "dgesv"),
+               ("solve", "eigen", "Eigen_PartialPivLU"), ("cholesky", "norvalin", "Cholesky"),
+               ("cholesky", "dpotrf", "dpotrf"), ("cholesky", "eigen", "Eigen_LLT")]
+    present = [c for c in columns if any(f"{c[0]}/{c[1]}/{n}" in medians for n in SIZES)]
+    with open(dat_path, "w") as f:
+        f.write("n\t" + "\t".join(c[2] for c in present) + "\n")
+        for n in SIZES:
+            values = [medians.get(f"{op}/{impl}/{n}") for op, impl, _ in present]
+            f.write(f"{n}\t" + "\t".join("NaN" if v is None else f"{v:.6g}" for v in values) + "\n")
+    with open(dat_path + ".columns", "w") as f:
+        f.write(str(len(present) + 1))
+
+
+def main(json_path, before_path, after_path, md_path, dat_path):
+    medians, cvs, context = load(json_path)
+    if not medians:
+        sys.exit("solvers_report.py: no results in " + json_path)
+    read = lambda p: open(p).read().strip() if os.path.exists(p) else "?"
+    text = section(medians, cvs, context, read(before_path), read(after_path))
+    old = open(md_path).read() if os.path.exists(md_path) else "# Benchmark results\n"
+    pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END) + "\n?", re.S)
+    new = pattern.sub(lambda _: text, old) if pattern.search(old) else old.rstrip("\n") + "\n\n" + text
+    with open(md_path, "w") as f:
+        f.write(new)
+    write_dat(medians, dat_path)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
