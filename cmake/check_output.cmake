@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Runs PROGRAM and requires exit status 0, standard output equal to the file EXPECTED_OUT
 # and standard error equal to the file EXPECTED_ERR (empty when it is not given or does
-# not exist). Used by the tests of the demonstration program and of the examples.
+# not exist). EMULATOR, when given, is the command line that runs PROGRAM (a cross
+# build's emulator). Used by the tests of the demonstration program and of the examples.
 
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
 file(READ "${EXPECTED_OUT}" expected_out)
 set(expected_err "")

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 
-// The AVX2 variants need GCC or clang on x86; elsewhere they forward to the generic ones
-// and are never selected.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+// The AVX2 variants need GCC or clang on x86; elsewhere, and in a build that defines
+// NORVALIN_NO_AVX2, they forward to the generic ones and are never selected.
+#if !defined(NORVALIN_NO_AVX2) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
 #define NORVALIN_HAVE_AVX2_VARIANTS 1
 #define NORVALIN_TARGET_AVX2 __attribute__((target("avx2")))
 #else
