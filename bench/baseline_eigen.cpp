@@ -1,20 +1,29 @@
 // SPDX-License-Identifier: MIT
-#define EIGEN_DONT_PARALLELIZE
+// Compiled twice, into two shared libraries with hidden symbols, so that the Eigen code
+// built with -march=native and the one built with default flags never mix:
+// NORVALIN_EIGEN_VARIANT is native or default.
 #include <Eigen/Core>
 
 #include "baselines.h"
 
+#define NORVALIN_JOIN2(a, b) a##b
+#define NORVALIN_JOIN(a, b) NORVALIN_JOIN2(a, b)
+#define NORVALIN_EIGEN_NAME(suffix) \
+    NORVALIN_JOIN(NORVALIN_JOIN(eigen_, NORVALIN_EIGEN_VARIANT), suffix)
+
 namespace baseline {
 
-void eigen_product(double* c, const double* a, const double* b, int n) {
+void NORVALIN_EIGEN_NAME(_product)(double* c, const double* a, const double* b, int m, int n, int p,
+                                   int threads) {
     using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-    const Eigen::Map<const RowMajor> left(a, n, n);
-    const Eigen::Map<const RowMajor> right(b, n, n);
-    Eigen::Map<RowMajor> product(c, n, n);
+    Eigen::setNbThreads(threads);
+    const Eigen::Map<const RowMajor> left(a, m, n);
+    const Eigen::Map<const RowMajor> right(b, n, p);
+    Eigen::Map<RowMajor> product(c, m, p);
     product.noalias() = left * right;
 }
 
-std::string eigen_description() {
+std::string NORVALIN_EIGEN_NAME(_description)() {
 #if defined(EIGEN_VECTORIZE_FMA)
     const char* const fma = ", FMA";
 #else

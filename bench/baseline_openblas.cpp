@@ -5,17 +5,18 @@
 
 namespace baseline {
 
-void openblas_product(double* c, const double* a, const double* b, int n) {
-    static const bool single_thread = [] {
-        openblas_set_num_threads(1);
-        return true;
-    }();
-    (void)single_thread;
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0, a, n, b, n, 0.0, c, n);
+void openblas_product(double* c, const double* a, const double* b, int m, int n, int p,
+                      int threads) {
+    static int current = 0;
+    if (threads != current) {
+        openblas_set_num_threads(threads);
+        current = threads;
+    }
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, p, n, 1.0, a, n, b, p, 0.0, c, p);
 }
 
 std::string openblas_description() {
-    return openblas_get_config();
+    return std::string(openblas_get_config()) + "; core " + openblas_get_corename();
 }
 
 }  // namespace baseline

@@ -1,18 +1,32 @@
 // SPDX-License-Identifier: MIT
 // Products of other libraries, compiled only when the library is found. Each computes
-// c = a x b for row-major n x n matrices on one thread, in that library's own order of
-// operations (so with other bits than Norvalin's).
+// c = a x b for row-major m x n times n x p matrices on `threads` threads, in that
+// library's own order of operations (so with other bits than Norvalin's).
 #ifndef NORVALIN_BENCH_BASELINES_H
 #define NORVALIN_BENCH_BASELINES_H
 
 #include <string>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define NORVALIN_BASELINE_API __attribute__((visibility("default")))
+#else
+#define NORVALIN_BASELINE_API
+#endif
+
 namespace baseline {
 
-void eigen_product(double* c, const double* a, const double* b, int n);
-std::string eigen_description();
+/// Eigen compiled with -march=native (FMA included), in a shared library of its own.
+NORVALIN_BASELINE_API void eigen_native_product(double* c, const double* a, const double* b, int m,
+                                                int n, int p, int threads);
+NORVALIN_BASELINE_API std::string eigen_native_description();
 
-void openblas_product(double* c, const double* a, const double* b, int n);
+/// Eigen compiled with the build's default flags, in a shared library of its own.
+NORVALIN_BASELINE_API void eigen_default_product(double* c, const double* a, const double* b, int m,
+                                                 int n, int p, int threads);
+NORVALIN_BASELINE_API std::string eigen_default_description();
+
+void openblas_product(double* c, const double* a, const double* b, int m, int n, int p,
+                      int threads);
 std::string openblas_description();
 
 }  // namespace baseline

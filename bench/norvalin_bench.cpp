@@ -15,6 +15,8 @@
 #include <random>
 #include <streambuf>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "baselines.h"
@@ -48,33 +50,54 @@ void literal_product(double* out, const double* a, const double* b, int m, int n
 }
 
 struct Operands {
-    std::vector<double> a, b, literal;
+    std::vector<double> a, b, reference;
 };
 
-/// Random n x n operands and their literal product, computed once per size.
-const Operands& operands(int n) {
-    static std::map<int, Operands> cache;
-    auto found = cache.find(n);
+/// Random m x n and n x p operands and their product with the literal loop's bits, made
+/// once per shape: by the literal loop up to about 2 * 10^9 operations, above that by the
+/// generic kernel, which the tests prove bit-identical to it.
+const Operands& operands(int m, int n, int p) {
+    static std::map<std::tuple<int, int, int>, Operands> cache;
+    const auto key = std::make_tuple(m, n, p);
+    auto found = cache.find(key);
     if (found == cache.end()) {
-        const std::size_t count = static_cast<std::size_t>(n) * n;
-        Operands o{random_values(count, 1), random_values(count, 2), std::vector<double>(count)};
-        literal_product(o.literal.data(), o.a.data(), o.b.data(), n, n, n);
-        found = cache.emplace(n, std::move(o)).first;
+        Operands o{random_values(static_cast<std::size_t>(m) * n, 1),
+                   random_values(static_cast<std::size_t>(n) * p, 2),
+                   std::vector<double>(static_cast<std::size_t>(m) * p)};
+        if (2.0 * m * n * p <= 2.2e9) {
+            literal_product(o.reference.data(), o.a.data(), o.b.data(), m, n, p);
+        } else {
+            kernels::multiply_generic(o.reference.data(), o.a.data(), o.b.data(), m, n, p);
+        }
+        found = cache.emplace(key, std::move(o)).first;
     }
     return found->second;
 }
 
-void set_flops(benchmark::State& state, int n) {
+const Operands& operands(int n) {
+    return operands(n, n, n);
+}
+
+void set_flops(benchmark::State& state, int m, int n, int p) {
     state.counters["FLOP/s"] =
-        benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate,
+        benchmark::Counter(2.0 * m * n * p, benchmark::Counter::kIsIterationInvariantRate,
                            benchmark::Counter::kIs1000);
 }
 
+void set_flops(benchmark::State& state, int n) {
+    set_flops(state, n, n, n);
+}
+
 /// Reports whether `result` has the literal loop's bits (1) or not (0).
-void set_identical(benchmark::State& state, const double* result, int n) {
-    const Operands& o = operands(n);
-    const bool same = std::memcmp(result, o.literal.data(), o.literal.size() * sizeof(double)) == 0;
+void set_identical(benchmark::State& state, const double* result, int m, int n, int p) {
+    const Operands& o = operands(m, n, p);
+    const bool same =
+        std::memcmp(result, o.reference.data(), o.reference.size() * sizeof(double)) == 0;
     state.counters["identical"] = same ? 1 : 0;
+}
+
+void set_identical(benchmark::State& state, const double* result, int n) {
+    set_identical(state, result, n, n, n);
 }
 
 // ---- Product
@@ -100,7 +123,7 @@ void product_multi(benchmark::State& state) {
 void product_kernel(benchmark::State& state, kernels::MultiplyFn kernel) {
     const int n = static_cast<int>(state.range(0));
     const Operands& o = operands(n);
-    std::vector<double> c(o.literal.size());
+    std::vector<double> c(o.reference.size());
     for (auto _ : state) {
         kernel(c.data(), o.a.data(), o.b.data(), n, n, n);
         benchmark::DoNotOptimize(c.data());
@@ -128,18 +151,77 @@ void product_literal(benchmark::State& state) {
     product_kernel(state, literal_product);
 }
 
+/// A product on a chosen number of threads: Norvalin's Multi(a, b, threads) or a peer's.
+using ThreadedProduct = void (*)(double* c, const double* a, const double* b, int m, int n, int p,
+                                 int threads);
+
+void threaded_multi(double* c, const double* a, const double* b, int m, int n, int p, int threads) {
+    NMatrix left(m, n, const_cast<double*>(a));
+    NMatrix right(n, p, const_cast<double*>(b));
+    NMatrix product(m, p, c);
+    product.Multi(left, right, threads);
+}
+
+/// The shapes beyond the square: name, m, n, p.
+struct ProductShape {
+    const char* name;
+    int m, n, p;
+};
+const ProductShape kShapes[] = {{"tall_skinny", 8192, 64, 64},
+                                {"short_wide", 64, 64, 8192},
+                                {"inner_heavy", 64, 8192, 64},
+                                {"matrix_vector", 2048, 2048, 1},
+                                {"vector_matrix", 1, 2048, 2048}};
+
+/// product_threads/<impl>/<n>/<threads>: n x n products on `threads` threads.
+void product_threads(benchmark::State& state, ThreadedProduct product) {
+    const int n = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const Operands& o = operands(n);
+    std::vector<double> c(o.reference.size());
+    for (auto _ : state) {
+        product(c.data(), o.a.data(), o.b.data(), n, n, n, threads);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+    set_identical(state, c.data(), n);
+}
+
+/// shape/<impl>/<shape index>/<threads>: the products of kShapes.
+void product_shape(benchmark::State& state, ThreadedProduct product) {
+    const ProductShape& s = kShapes[state.range(0)];
+    const int threads = static_cast<int>(state.range(1));
+    const Operands& o = operands(s.m, s.n, s.p);
+    std::vector<double> c(o.reference.size());
+    for (auto _ : state) {
+        product(c.data(), o.a.data(), o.b.data(), s.m, s.n, s.p, threads);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(s.name);
+    set_flops(state, s.m, s.n, s.p);
+    set_identical(state, c.data(), s.m, s.n, s.p);
+}
+
 #if defined(NORVALIN_BENCH_EIGEN)
 void product_eigen(benchmark::State& state) {
-    product_kernel(state, [](double* c, const double* a, const double* b, int n, int, int) {
-        baseline::eigen_product(c, a, b, n);
+    product_kernel(state, [](double* c, const double* a, const double* b, int m, int n, int p) {
+        baseline::eigen_native_product(c, a, b, m, n, p, 1);
+    });
+}
+
+void product_eigen_default(benchmark::State& state) {
+    product_kernel(state, [](double* c, const double* a, const double* b, int m, int n, int p) {
+        baseline::eigen_default_product(c, a, b, m, n, p, 1);
     });
 }
 #endif
 
 #if defined(NORVALIN_BENCH_OPENBLAS)
 void product_openblas(benchmark::State& state) {
-    product_kernel(state, [](double* c, const double* a, const double* b, int n, int, int) {
-        baseline::openblas_product(c, a, b, n);
+    product_kernel(state, [](double* c, const double* a, const double* b, int m, int n, int p) {
+        baseline::openblas_product(c, a, b, m, n, p, 1);
     });
 }
 #endif
@@ -362,7 +444,7 @@ void print_values(benchmark::State& state) {
 /// does not pay for the processor leaving an idle state.
 void warm_up() {
     const Operands& o = operands(128);
-    std::vector<double> c(o.literal.size());
+    std::vector<double> c(o.reference.size());
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < end) {
         kernels::multiply(c.data(), o.a.data(), o.b.data(), 128, 128, 128);
@@ -371,30 +453,62 @@ void warm_up() {
 }
 
 void register_all() {
-    const auto product = [](const char* name, auto function) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Arg(64)
-            ->Arg(256)
-            ->Arg(512)
-            ->Arg(1024)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+    const auto product = [](const char* name, auto function, int largest) {
+        auto* b = benchmark::RegisterBenchmark(name, function);
+        for (int n : {64, 100, 128, 256, 512, 999, 1000, 1024, 2048}) {
+            if (n <= largest) {
+                b->Arg(n);
+            }
+        }
+        b->UseRealTime()->Unit(benchmark::kMicrosecond);
     };
-    product("product/norvalin", product_multi);
-    product("product/norvalin_generic",
-            [](benchmark::State& s) { product_kernel(s, kernels::multiply_generic); });
+    product("product/norvalin", product_multi, 2048);
+    product(
+        "product/norvalin_generic",
+        [](benchmark::State& s) { product_kernel(s, kernels::multiply_generic); }, 2048);
     if (kernels::avx2_available()) {
-        product("product/norvalin_avx2",
-                [](benchmark::State& s) { product_kernel(s, kernels::multiply_avx2); });
+        product(
+            "product/norvalin_avx2",
+            [](benchmark::State& s) { product_kernel(s, kernels::multiply_avx2); }, 2048);
     }
-    product("product/operator", product_operator);
-    product("product/literal", product_literal);
+    product("product/operator", product_operator, 1024);
+    product("product/literal", product_literal, 512);
 #if defined(NORVALIN_BENCH_EIGEN)
-    product("product/eigen", product_eigen);
+    product("product/eigen", product_eigen, 2048);
+    product("product/eigen_default", product_eigen_default, 2048);
 #endif
 #if defined(NORVALIN_BENCH_OPENBLAS)
-    product("product/openblas", product_openblas);
+    product("product/openblas", product_openblas, 2048);
 #endif
+
+    // Thread teams: every implementation at 1, 2, 4, 8 and 15 threads, and the shapes on
+    // one thread and on 15.
+    std::vector<std::pair<const char*, ThreadedProduct>> threaded = {{"norvalin", threaded_multi}};
+#if defined(NORVALIN_BENCH_OPENBLAS)
+    threaded.emplace_back("openblas", baseline::openblas_product);
+#endif
+#if defined(NORVALIN_BENCH_EIGEN)
+    threaded.emplace_back("eigen", baseline::eigen_native_product);
+    threaded.emplace_back("eigen_default", baseline::eigen_default_product);
+#endif
+    for (const auto& [impl, function] : threaded) {
+        const ThreadedProduct f = function;
+        auto* b = benchmark::RegisterBenchmark(("product_threads/" + std::string(impl)).c_str(),
+                                               [f](benchmark::State& s) { product_threads(s, f); });
+        for (int n : {64, 256, 512, 1024, 2048}) {
+            for (int threads : {1, 2, 4, 8, 15}) {
+                b->Args({n, threads});
+            }
+        }
+        b->UseRealTime()->Unit(benchmark::kMicrosecond);
+        auto* shapes =
+            benchmark::RegisterBenchmark(("shape/" + std::string(impl)).c_str(),
+                                         [f](benchmark::State& s) { product_shape(s, f); });
+        for (int i = 0; i < static_cast<int>(std::size(kShapes)); ++i) {
+            shapes->Args({i, 1})->Args({i, 15});
+        }
+        shapes->UseRealTime()->Unit(benchmark::kMicrosecond);
+    }
 
     const auto square = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)
@@ -522,7 +636,8 @@ int main(int argc, char** argv) {
     }
     benchmark::AddCustomContext("norvalin.avx2", kernels::avx2_available() ? "yes" : "no");
 #if defined(NORVALIN_BENCH_EIGEN)
-    benchmark::AddCustomContext("eigen", baseline::eigen_description());
+    benchmark::AddCustomContext("eigen", baseline::eigen_native_description());
+    benchmark::AddCustomContext("eigen_default", baseline::eigen_default_description());
 #endif
 #if defined(NORVALIN_BENCH_OPENBLAS)
     benchmark::AddCustomContext("openblas", baseline::openblas_description());

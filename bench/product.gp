@@ -8,7 +8,7 @@ set xlabel "n"
 set ylabel "GFLOP/s (log scale)"
 set logscale y
 set logscale x 2
-set xtics (64, 128, 256, 512, 1024)
+set xtics (64, 128, 256, 512, 1024, 2048)
 set grid
 set key outside right top
 set datafile missing "NaN"

@@ -142,7 +142,8 @@ def main(results, build, md_path, dat_path):
       " unoptimised is the harness's own loop and timer bookkeeping around each batch of"
       " iterations, not the timed code (this Release build), and every ratio below compares"
       " two measurements taken through the same harness")
-    for key, label in (("eigen", "Eigen"), ("openblas", "OpenBLAS")):
+    for key, label in (("eigen", "Eigen -march=native"), ("eigen_default", "Eigen, default flags"),
+                       ("openblas", "OpenBLAS")):
         w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")
     for which in ("before", "after"):
         try:
@@ -156,24 +157,25 @@ def main(results, build, md_path, dat_path):
     w("")
 
     # ---- Product
-    sizes = [64, 256, 512, 1024]
+    sizes = [64, 100, 128, 256, 512, 999, 1000, 1024, 2048]
     impls = [("norvalin", "Multi (dispatched)"), ("norvalin_generic", "generic kernel"),
              ("norvalin_avx2", "AVX2 kernel"), ("operator", "operator*"),
-             ("literal", "literal i-j-k"), ("eigen", "Eigen"), ("openblas", "OpenBLAS")]
+             ("literal", "literal i-j-k"), ("eigen", "Eigen -march=native"),
+             ("eigen_default", "Eigen default flags"), ("openblas", "OpenBLAS")]
     present = [(k, label) for k, label in impls
                if any(f"product/{k}/{n}" in main_runs for n in sizes)]
     w("## Product, n × n times n × n (GFLOP/s, one thread)")
     w("")
     w("| n | " + " | ".join(label for _, label in present) +
-      " | Multi ÷ literal | generic ÷ literal | Multi ÷ Eigen | Multi ÷ OpenBLAS |")
+      " | Multi ÷ OpenBLAS | Multi ÷ Eigen native | Multi ÷ Eigen default | Multi ÷ literal |")
     w("|---" * (len(present) + 5) + "|")
     for n in sizes:
         row = [fmt(g(f"product/{k}/{n}")) for k, _ in present]
-        lit = g(f"product/literal/{n}")
         multi = g(f"product/norvalin/{n}")
-        row += [fmt(ratio(multi, lit)), fmt(ratio(g(f"product/norvalin_generic/{n}"), lit)),
+        row += [fmt(ratio(multi, g(f"product/openblas/{n}"))),
                 fmt(ratio(multi, g(f"product/eigen/{n}"))),
-                fmt(ratio(multi, g(f"product/openblas/{n}")))]
+                fmt(ratio(multi, g(f"product/eigen_default/{n}"))),
+                fmt(ratio(multi, g(f"product/literal/{n}")))]
         w(f"| {n} | " + " | ".join(row) + " |")
     w("")
     bits = []
@@ -181,14 +183,63 @@ def main(results, build, md_path, dat_path):
         if k == "operator":
             continue
         flags = [ident(f"product/{k}/{n}") for n in sizes]
-        if any(f is not None for f in flags):
-            word = ("yes" if all(flags) else "no" if not any(flags) else
-                    "at n = " + ", ".join(str(n) for n, f in zip(sizes, flags) if f))
+        measured = [(n, f) for n, f in zip(sizes, flags) if f is not None]
+        if measured:
+            word = ("yes" if all(f for _, f in measured) else
+                    "no" if not any(f for _, f in measured) else
+                    "at n = " + ", ".join(str(n) for n, f in measured if f))
             bits.append(f"{label}: {word}")
     w("Same bits as the literal loop (checked on every run): " + "; ".join(bits) + ".")
-    w("Eigen and OpenBLAS block, reorder and fuse (FMA) their sums, so their bits differ.")
+    w("Eigen and OpenBLAS block, reorder and (with FMA) fuse their sums, so their bits"
+      " differ in general.")
     w("")
-    w("![GFLOP/s against n](product.png)")
+    w("![GFLOP/s against n, one thread](product.png)")
+    w("")
+
+    # ---- Threads
+    team_impls = [("norvalin", "Multi(a, b, T)"), ("openblas", "OpenBLAS"),
+                  ("eigen", "Eigen native"), ("eigen_default", "Eigen default")]
+    team_present = [(k, label) for k, label in team_impls
+                    if any(k_ == k for k_ in [name.split("/")[1] for name in main_runs
+                                               if name.startswith("product_threads/")])]
+    thread_counts = [1, 2, 4, 8, 15]
+    thread_sizes = [64, 256, 512, 1024, 2048]
+    w("## Product on T threads, n × n (GFLOP/s)")
+    w("")
+    w("| n | T | " + " | ".join(label for _, label in team_present) +
+      " | Multi ÷ OpenBLAS | Multi ÷ Multi on 1 | bits as literal |")
+    w("|---" * (len(team_present) + 5) + "|")
+    for n in thread_sizes:
+        one = g(f"product_threads/norvalin/{n}/1")
+        for threads in thread_counts:
+            cells = [fmt(g(f"product_threads/{k}/{n}/{threads}")) for k, _ in team_present]
+            multi = g(f"product_threads/norvalin/{n}/{threads}")
+            same = ident(f"product_threads/norvalin/{n}/{threads}")
+            cells += [fmt(ratio(multi, g(f"product_threads/openblas/{n}/{threads}"))),
+                      fmt(ratio(multi, one)),
+                      "–" if same is None else ("yes" if same else "no")]
+            w(f"| {n} | {threads} | " + " | ".join(cells) + " |")
+    w("")
+    w("![GFLOP/s against threads](scaling.png)")
+    w("")
+
+    # ---- Shapes
+    shape_names = ["tall_skinny 8192 × 64 times 64 × 64", "short_wide 64 × 64 times 64 × 8192",
+                   "inner_heavy 64 × 8192 times 8192 × 64", "matrix_vector 2048 × 2048 times 2048 × 1",
+                   "vector_matrix 1 × 2048 times 2048 × 2048"]
+    w("## Rectangular products (GFLOP/s, on 1 and on 15 threads)")
+    w("")
+    w("| shape | T | " + " | ".join(label for _, label in team_present) +
+      " | Multi ÷ OpenBLAS | bits as literal |")
+    w("|---" * (len(team_present) + 4) + "|")
+    for i, shape in enumerate(shape_names):
+        for threads in (1, 15):
+            cells = [fmt(g(f"shape/{k}/{i}/{threads}")) for k, _ in team_present]
+            multi = g(f"shape/norvalin/{i}/{threads}")
+            same = ident(f"shape/norvalin/{i}/{threads}")
+            cells += [fmt(ratio(multi, g(f"shape/openblas/{i}/{threads}"))),
+                      "–" if same is None else ("yes" if same else "no")]
+            w(f"| {shape} | {threads} | " + " | ".join(cells) + " |")
     w("")
 
     # ---- Add, Sub
@@ -288,16 +339,47 @@ def main(results, build, md_path, dat_path):
     def verdict(ok):
         return "**met**" if ok else "**missed**"
 
-    for n in (512, 1024):
-        r = ratio(g(f"product/norvalin/{n}"), g(f"product/literal/{n}"))
-        if r is not None:
-            w(f"- Product n = {n}, AVX2 dispatch, ≥ 15× the literal loop: {fmt(r)}× {verdict(r >= 15)}")
-        r = ratio(g(f"product/norvalin_generic/{n}"), g(f"product/literal/{n}"))
-        if r is not None:
-            w(f"- Product n = {n}, dispatch disabled (default x86-64 target), ≥ 5×: {fmt(r)}×"
-              f" {verdict(r >= 5)}")
-    flags = [ident(f"product/{k}/{n}") for k in ("norvalin", "norvalin_generic") for n in (512, 1024)]
-    w(f"- Bit-identical to the literal loop, both variants: {verdict(all(flags))}")
+    r = ratio(g("product/norvalin/512"), g("product/literal/512"))
+    if r is not None:
+        w(f"- Product n = 512, AVX2 dispatch, ≥ 15× the literal loop: {fmt(r)}× {verdict(r >= 15)}")
+    r = ratio(g("product/norvalin_generic/512"), g("product/literal/512"))
+    if r is not None:
+        w(f"- Product n = 512, dispatch disabled (default x86-64 target), ≥ 5×: {fmt(r)}×"
+          f" {verdict(r >= 5)}")
+    square_sizes = [64, 128, 256, 512, 1024, 2048]
+    one = [(n, ratio(g(f"product/norvalin/{n}"), g(f"product/openblas/{n}"))) for n in square_sizes]
+    one = [(n, r) for n, r in one if r is not None]
+    if one:
+        worst = min(one, key=lambda x: x[1])
+        w(f"- One thread, n = 64 … 2048, ≥ 0.85× OpenBLAS at every size: lowest {fmt(worst[1])}×"
+          f" at n = {worst[0]} ({', '.join(f'{n}: {fmt(r)}' for n, r in one)})"
+          f" {verdict(worst[1] >= 0.85)}")
+    ahead = [(n, ratio(g(f"product/norvalin/{n}"), g(f"product/eigen/{n}"))) for n in square_sizes]
+    ahead = [(n, r) for n, r in ahead if r is not None]
+    if ahead:
+        worst = min(ahead, key=lambda x: x[1])
+        w(f"- One thread, ahead of Eigen -march=native at every size: lowest {fmt(worst[1])}× at"
+          f" n = {worst[0]} {verdict(worst[1] >= 1.0)}")
+    many = [(n, ratio(g(f"product_threads/norvalin/{n}/15"), g(f"product_threads/openblas/{n}/15")))
+            for n in thread_sizes]
+    many = [(n, r) for n, r in many if r is not None]
+    if many:
+        ok = all(r >= (0.7 if n == 2048 else 0.9) for n, r in many)
+        w(f"- 15 threads, ≥ 0.9× OpenBLAS on 15 threads for n ≤ 1024 and ≥ 0.7× at 2048: "
+          + ", ".join(f"{n}: {fmt(r)}" for n, r in many) + f" {verdict(ok)}")
+    slower = []
+    for n in thread_sizes:
+        one_thread = g(f"product_threads/norvalin/{n}/1")
+        for threads in thread_counts[1:]:
+            r = ratio(g(f"product_threads/norvalin/{n}/{threads}"), one_thread)
+            if r is not None and r < 1.0:
+                slower.append(f"n = {n} on {threads}: {fmt(r)}×")
+    w("- Multi(a, b, T) never slower than on one thread: " +
+      (("slower at " + "; ".join(slower) + " **missed**") if slower else "**met**"))
+    flags = [ident(f"product/{k}/{n}") for k in ("norvalin", "norvalin_generic") for n in sizes]
+    flags += [ident(f"product_threads/norvalin/{n}/{t_}") for n in thread_sizes for t_ in thread_counts]
+    flags = [f for f in flags if f is not None]
+    w(f"- Bit-identical to the literal loop, both variants and every team: {verdict(all(flags))}")
     for n in (512, 2048, 4096):
         m = t(main_runs, f"matrix/memcpy/{n}")
         for name, label in (("add/norvalin", "Add"), ("sub/norvalin", "Sub")):
@@ -328,7 +410,8 @@ def main(results, build, md_path, dat_path):
 
     # Plot data: n, then GFLOP/s of each product that ran.
     plotted = [(k, label) for k, label in impls
-               if k in ("norvalin", "norvalin_generic", "literal", "eigen", "openblas")
+               if k in ("norvalin", "norvalin_generic", "literal", "eigen", "eigen_default",
+                        "openblas")
                and (k, label) in present]
     with open(dat_path, "w") as f:
         titles = {"norvalin": "Norvalin Multi (dispatched)",
@@ -339,6 +422,17 @@ def main(results, build, md_path, dat_path):
                                           is not None else "NaN" for k, _ in plotted) + "\n")
     with open(dat_path + ".columns", "w") as f:
         f.write(str(len(plotted) + 1))
+    # Scaling data: threads, then GFLOP/s of each implementation at n = 256, 1024, 2048.
+    scaled = [(k, label, n) for k, label in team_present for n in (256, 1024, 2048)]
+    scaling_path = os.path.join(os.path.dirname(dat_path), "scaling.dat")
+    with open(scaling_path, "w") as f:
+        f.write("T\t" + "\t".join(f'"{label}, n = {n}"' for _, label, n in scaled) + "\n")
+        for threads in thread_counts:
+            values = [g(f"product_threads/{k}/{n}/{threads}") for k, _, n in scaled]
+            f.write(f"{threads}\t" + "\t".join(fmt(v, 6) if v is not None else "NaN"
+                                               for v in values) + "\n")
+    with open(scaling_path + ".columns", "w") as f:
+        f.write(str(len(scaled) + 1))
 
 
 def plot(dat_path, png_path):

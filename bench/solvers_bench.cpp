@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("lapacke", "LAPACKE over " + baseline::openblas_description());
 #endif
 #if defined(NORVALIN_BENCH_EIGEN)
-    benchmark::AddCustomContext("eigen", baseline::eigen_description());
+    benchmark::AddCustomContext("eigen", baseline::eigen_native_description());
 #endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

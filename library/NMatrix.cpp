@@ -78,6 +78,34 @@ void zero(NMatrix& m) {
     std::fill_n(m.data, stored_count(m), 0.0);
 }
 
+/// Shared body of both Multi forms: out = a x b on at most `threads` threads (1: the
+/// calling thread only, no team is started).
+int product(NMatrix& out, const NMatrix& a, const NMatrix& b, int threads) {
+    if (out.rows != a.rows || out.columns != b.columns || a.columns != b.rows) {
+        IO::NError_Output::Puts(out.class_name + "::Multi",
+                                "Error of matrix size in calculating Multi!");
+        return 1;
+    }
+    if (out.rows <= 0 || out.columns <= 0) {
+        return 0;
+    }
+    const int inner = a.columns > 0 ? a.columns : 0;
+    const int team = kernels::product_team(out.rows, inner, out.columns, threads);
+    if (share_storage(out, a) || share_storage(out, b)) {
+        // The receiver is overwritten while the product still reads the operands: build
+        // the product aside, then store it.
+        const std::size_t n = stored_count(out);
+        std::unique_ptr<double[]> aside(new double[n]);
+        kernels::multiply_parallel(kernels::multiply, aside.get(), a.data, b.data, out.rows, inner,
+                                   out.columns, team);
+        std::copy_n(aside.get(), n, out.data);
+        return 0;
+    }
+    kernels::multiply_parallel(kernels::multiply, out.data, a.data, b.data, out.rows, inner,
+                               out.columns, team);
+    return 0;
+}
+
 void hadamard_kernel(double* out, const double* a, const double* b, long long count) {
     for (long long i = 0; i < count; ++i) {
         out[i] = a[i] * b[i];
@@ -248,26 +276,11 @@ int NMatrix::Sub(const NMatrix& a, const NMatrix& b) {
 }
 
 int NMatrix::Multi(const NMatrix& a, const NMatrix& b) {
-    if (rows != a.rows || columns != b.columns || a.columns != b.rows) {
-        IO::NError_Output::Puts(class_name + "::Multi",
-                                "Error of matrix size in calculating Multi!");
-        return 1;
-    }
-    if (rows <= 0 || columns <= 0) {
-        return 0;
-    }
-    const int inner = a.columns > 0 ? a.columns : 0;
-    if (share_storage(*this, a) || share_storage(*this, b)) {
-        // The receiver is overwritten while the product still reads the operands: build
-        // the product aside, then store it.
-        const std::size_t n = stored_count(*this);
-        std::unique_ptr<double[]> product(new double[n]);
-        kernels::multiply(product.get(), a.data, b.data, rows, inner, columns);
-        std::copy_n(product.get(), n, data);
-        return 0;
-    }
-    kernels::multiply(data, a.data, b.data, rows, inner, columns);
-    return 0;
+    return product(*this, a, b, 1);
+}
+
+int NMatrix::Multi(const NMatrix& a, const NMatrix& b, int threads) {
+    return product(*this, a, b, threads > 0 ? threads : omp_get_max_threads());
 }
 
 void NMatrix::scale_elements(double* v, std::size_t count, double x) {

@@ -95,7 +95,8 @@ void expect_plain_result(const NMatrix& r, int rows, int columns) {
     EXPECT_EQ(r.object_name, "");
 }
 
-enum class Op { Add, Sub, Multi };
+/// MultiThreads is Multi(a, b, threads) with a team of 4 asked for.
+enum class Op { Add, Sub, Multi, MultiThreads };
 
 const char* name(Op op) {
     switch (op) {
@@ -104,6 +105,7 @@ const char* name(Op op) {
         case Op::Sub:
             return "Sub";
         case Op::Multi:
+        case Op::MultiThreads:
             break;
     }
     return "Multi";
@@ -115,6 +117,8 @@ int apply(Op op, NMatrix& receiver, const NMatrix& a, const NMatrix& b) {
             return receiver.Add(a, b);
         case Op::Sub:
             return receiver.Sub(a, b);
+        case Op::MultiThreads:
+            return receiver.Multi(a, b, 4);
         case Op::Multi:
             break;
     }
@@ -176,6 +180,10 @@ std::vector<ShapeCase> shape_cases() {
         }
     }
     cases.insert(cases.end(), std::begin(multi), std::end(multi));
+    // The threaded form refuses and accepts exactly the same shapes.
+    for (const ShapeCase& c : multi) {
+        cases.push_back({c.label + "_threads", Op::MultiThreads, c.receiver, c.a, c.b, c.status});
+    }
     return cases;
 }
 
@@ -183,7 +191,7 @@ Elements expected_result(Op op, const Elements& receiver, const Elements& a, con
     if (receiver.rows <= 0 || receiver.columns <= 0) {
         return receiver;  // nothing is written
     }
-    if (op == Op::Multi) {
+    if (op == Op::Multi || op == Op::MultiThreads) {
         return reference_product(a, b);
     }
     Elements r = receiver;
@@ -218,7 +226,7 @@ TEST_P(ShapeTest, RefusesWithOneReportAndLeavesTheReceiverUnchanged) {
         expect_unchanged(receiver, expected_result(c.op, r0, a0, b0));
     } else {
         EXPECT_EQ(capture.err(), report(std::string("NMatrix::") + name(c.op),
-                                        c.op == Op::Multi ? kMultiSize : kSizes));
+                                        c.op == Op::Add || c.op == Op::Sub ? kSizes : kMultiSize));
         expect_unchanged(receiver, r0);
     }
     EXPECT_EQ(capture.out(), "");
@@ -240,8 +248,8 @@ TEST(ArithmeticReport, LocationNamesTheReceiversClass) {
     NVector vector(3, 1, x);
     NMatrix square(2, 2, y);
     NVector other(3, 0, x);
-    for (Op op : {Op::Add, Op::Sub, Op::Multi}) {
-        const std::string message = op == Op::Multi ? kMultiSize : kSizes;
+    for (Op op : {Op::Add, Op::Sub, Op::Multi, Op::MultiThreads}) {
+        const std::string message = op == Op::Add || op == Op::Sub ? kSizes : kMultiSize;
         Capture capture;
         EXPECT_EQ(apply(op, vector, square, square), 1);
         EXPECT_EQ(apply(op, square, vector, other), 1);

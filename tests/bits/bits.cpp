@@ -261,6 +261,23 @@ void multi(Generator& g, Digest& d) {
     }
 }
 
+/// The threaded product on a shape that crosses the kernel's k-block (256) and row block
+/// (96) and gets a team of several threads: the runtime's default team (which
+/// OMP_NUM_THREADS sets), 5 threads and one, each digested.
+void multi_threads(Generator& g, Digest& d) {
+    const Shape s{203, 300, 260};
+    for (const Kind kind : {Kind::Unit, Kind::Wide, Kind::Infinity}) {
+        NMatrix a = random_matrix(g, s.m, s.n, kind);
+        NMatrix b = random_matrix(g, s.n, s.p, kind);
+        for (int threads : {0, 5, 1}) {
+            NMatrix out = random_matrix(g, s.m, s.p, kind);
+            d.integer(out.Multi(a, b, threads));
+            d.matrix(out, Nans::Canonical);
+        }
+        d.done();
+    }
+}
+
 void scalar_product(Generator& g, Digest& d) {
     for (const Shape& s : kShapes) {
         for (const Kind kind : kKinds) {
@@ -582,6 +599,7 @@ const Operation kOperations[] = {
     {"Sub", sub},
     {"Hadamard", hadamard},
     {"Multi", multi},
+    {"Multi(threads)", multi_threads},
     {"Solvers", solvers},
     {"Scalar_Product", scalar_product},
     {"operator*(double,M)", scalar_operators},

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Race check of NMatrix::Copy's thread team, run under ThreadSanitizer (preset tsan).
+// Race check of the thread teams of NMatrix::Copy and of the threaded product, run under
+// ThreadSanitizer (preset tsan).
 //
-//   norvalin_race_check grid    copies every configuration of the grid below and checks
-//                               each element; prints the number of configurations
+//   norvalin_race_check grid    copies and multiplies every configuration of the grids
+//                               below and checks each element; prints the number of
+//                               configurations
 //   norvalin_race_check canary  a deliberate data race that ThreadSanitizer must report,
 //                               so a build or a runtime without race detection cannot pass
 //                               the grid silently
 #include <NMatrix.h>
+#include <detail/kernels.h>
 
 #include <omp.h>
 
@@ -76,7 +79,36 @@ int grid() {
             }
         }
     }
-    std::printf("race check: %d configurations, %d wrong copies\n", configurations, failures);
+    // Products on explicit teams (small shapes too, which Multi itself keeps on one
+    // thread): each must equal the one-thread product bit for bit.
+    struct Shape {
+        int m, n, p;
+    };
+    const Shape shapes[] = {{7, 9, 11}, {97, 300, 101}, {200, 64, 30}};
+    for (const Shape& s : shapes) {
+        std::vector<double> a(static_cast<std::size_t>(s.m) * s.n);
+        std::vector<double> b(static_cast<std::size_t>(s.n) * s.p);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = value_at(static_cast<long long>(i % 101));
+        }
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            b[i] = value_at(static_cast<long long>(i % 37)) * 0.25;
+        }
+        std::vector<double> one(static_cast<std::size_t>(s.m) * s.p);
+        Norvalin::kernels::multiply(one.data(), a.data(), b.data(), s.m, s.n, s.p);
+        for (int threads : thread_counts) {
+            ++configurations;
+            std::vector<double> team(one.size(), -1.0);
+            Norvalin::kernels::multiply_parallel(Norvalin::kernels::multiply, team.data(), a.data(),
+                                                 b.data(), s.m, s.n, s.p, threads);
+            if (std::memcmp(team.data(), one.data(), one.size() * sizeof(double)) != 0) {
+                ++failures;
+                std::fprintf(stderr, "wrong product: %d x %d times %d x %d, %d threads\n", s.m, s.n,
+                             s.n, s.p, threads);
+            }
+        }
+    }
+    std::printf("race check: %d configurations, %d wrong results\n", configurations, failures);
     return failures == 0 ? 0 : 1;
 }
 
