@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite built with AddressSanitizer, LeakSanitizer and UBSan (preset asan).
 # Zero reports is the pass condition; the planted faults must have been caught, which
 # proves that the sanitizers are really compiled in and stop the run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Same bits everywhere: builds the library and its digest program (tests/bits) for several
 # processors, compilers and optimisation levels, runs each with 1 and 7 OpenMP threads
 # (under qemu where the processor differs) and fails when any build's digests differ from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite cross-built for aarch64 and 32-bit x86 (presets aarch64, i686): the
 # aarch64 programs run under qemu-aarch64, the i686 ones on this processor in 32-bit mode
 # (see cmake/toolchains/i686-linux-gnu.cmake). The install and consumer tests are not

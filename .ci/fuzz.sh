@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
 # a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs

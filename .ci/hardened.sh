@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The test suite in an optimised build with fortified libc calls, the standard library's
 # assertions and stack protection (preset hardened).
 set -euo pipefail

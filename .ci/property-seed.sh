@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The property suite with a fresh seed (the README test command has already run it with the
 # fixed one): draws a seed, prints it, runs the suite of the dev build with it and, on a
 # mismatch, prints the command that replays the run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reads the figures of one test-suite run from CTest's log and records them:
 #   .ci/suite-figures.sh <preset> [require-death-tests]
 # Prints the property suite's and the allocation-failure test's lines and, when asked, fails unless the accessor assertion

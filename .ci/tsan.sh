@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Race check of the parallel copy and of concurrent prints: clang++ -fopenmp
 # -fsanitize=thread (preset tsan) with libomp, which loads its race-analysis tool
 # (libarcher, from libomp-14-dev) by itself and so tells ThreadSanitizer about OpenMP's

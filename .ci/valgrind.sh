@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # valgrind memcheck of the demo program and of the test binary, both from the release build
 # (the code as shipped, and fast enough that the whole suite, property suite included, runs
 # under valgrind in well under a minute). Death tests are left out: they fork or re-execute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled twice, into two shared libraries with hidden symbols, so that the Eigen code
 // built with -march=native and the one built with default flags never mix:
 // NORVALIN_EIGEN_VARIANT is native or default.

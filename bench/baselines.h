@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Products of other libraries, compiled only when the library is found. Each computes
 // c = a x b for row-major m x n times n x p matrices on `threads` threads, in that
 // library's own order of operations (so with other bits than Norvalin's).

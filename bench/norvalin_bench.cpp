@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin's arithmetic and copies against the loops and memcpy they replace and, when
 // built with them, other libraries. Times are wall-clock (the copy may use a thread
 // team). Names: <group>/<implementation>/<size>.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GFLOP/s of the products against n. Called by bench/run with
 #   gnuplot -e "data='...'; output='...'; columns=N" bench/product.gp
 set terminal pngcairo size 800,500 font ",10"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the JSON output of bench/run into bench/RESULTS.md and the plot's data file.
 
     report.py RESULTS_DIR BUILD_DIR RESULTS_MD PRODUCT_DAT
@@ -135,8 +136,12 @@ def main(results, build, md_path, dat_path):
       f" loop with `-ffp-contract=off`")
     for line in machine_lines(context):
         w(line)
-    w(f"- Google Benchmark library build type: {context.get('library_build_type', '?')}"
-      " (the Debian package; it only affects the timing harness)")
+    w(f"- Google Benchmark library build type: {context.get('library_build_type', '?')}."
+      " Debian's libbenchmark-dev is built so, and every benchmark process then prints"
+      " `***WARNING*** Library was built as DEBUG. Timings may be affected.`: what is"
+      " unoptimised is the harness's own loop and timer bookkeeping around each batch of"
+      " iterations, not the timed code (this Release build), and every ratio below compares"
+      " two measurements taken through the same harness")
     for key, label in (("eigen", "Eigen -march=native"), ("eigen_default", "Eigen, default flags"),
                        ("openblas", "OpenBLAS")):
         w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GFLOP/s of the products against the number of threads. Called by bench/run with
 #   gnuplot -e "data='...'; output='...'; columns=N" bench/scaling.gp
 set terminal pngcairo size 900,550 font ",10"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GFLOP/s of Solve and Cholesky against n. Called by bench/run with
 #   gnuplot -e "data='...'; output='...'; columns=N" bench/solvers.gp
 set terminal pngcairo noenhanced size 800,500 font ",10"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Cholesky>
 #include <Eigen/Core>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cblas.h>
 #include <lapacke.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solvers of other libraries for bench/solvers_bench.cpp, compiled only when found. Each
 // takes an n x n row-major matrix that it may overwrite and runs on one thread. Their
 // descriptions are those of the product baselines (baselines.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin's Solve and Cholesky against LAPACK (dgesv, dpotrf through LAPACKE and
 // OpenBLAS) and Eigen (PartialPivLU, LLT), all on one thread. Names:
 // <solve|cholesky>/<implementation>/<n>. Each iteration includes the copy of the operands

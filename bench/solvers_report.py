@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the solvers' section of bench/RESULTS.md and the plot's data file from the JSON
 output of norvalin_solvers_bench (run by bench/run).
 

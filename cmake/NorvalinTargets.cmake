@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile settings shared by Norvalin's own targets.
 
 include(CheckCXXSourceCompiles)

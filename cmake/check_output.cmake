@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs PROGRAM and requires exit status 0, standard output equal to the file EXPECTED_OUT
 # and standard error equal to the file EXPECTED_ERR (empty when it is not given or does
 # not exist). EMULATOR, when given, is the command line that runs PROGRAM (a cross

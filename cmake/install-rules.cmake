@@ -1,7 +1,10 @@
+# SPDX-License-Identifier: MIT
 # Install rules: the library, its headers under include/norvalin, a CMake package
 # `Norvalin` (find_package(Norvalin 1 CONFIG REQUIRED), target Norvalin::norvalin), a
-# pkg-config file and, optionally, the demonstration program. The same package files are
-# also written into the build tree, so a build directory can serve as Norvalin_DIR.
+# pkg-config file, the licence and, optionally, the demonstration program. The same package
+# files are also written into the build tree, so a build directory can serve as
+# Norvalin_DIR. Everything but the demo is the component "Development", which is what the
+# Debian package holds.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,16 +17,23 @@ option(NORVALIN_INSTALL_DEMO "Install the demonstration program" ${PROJECT_IS_TO
 
 # The consumer's include directory is include/norvalin, so `#include <NMatrix.h>` reads
 # the same in the install tree as in the build tree (library/).
+# Installing a Debug and a Release build into one prefix keeps both libraries (the Debug
+# one as libnorvalind) and both configurations' NorvalinTargets-<config>.cmake, so each
+# consumer links the library of its own build type.
 install(TARGETS norvalin
   EXPORT NorvalinTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvalin)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Development
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvalin COMPONENT Development)
 
 install(EXPORT NorvalinTargets
   NAMESPACE Norvalin::
-  DESTINATION ${NORVALIN_INSTALL_CMAKEDIR})
+  DESTINATION ${NORVALIN_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/norvalin
+  COMPONENT Development)
 
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/NorvalinConfig.cmake.in
@@ -35,7 +45,8 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/install-files/NorvalinConfig.cmake
   ${PROJECT_BINARY_DIR}/NorvalinConfigVersion.cmake
-  DESTINATION ${NORVALIN_INSTALL_CMAKEDIR})
+  DESTINATION ${NORVALIN_INSTALL_CMAKEDIR}
+  COMPONENT Development)
 
 # Build tree: Norvalin_DIR=<build directory> finds the freshly built library.
 export(EXPORT NorvalinTargets
@@ -48,7 +59,8 @@ configure_package_config_file(
   INSTALL_PREFIX ${PROJECT_BINARY_DIR})
 
 # pkg-config: the prefix is found relative to the .pc file, so the installed tree can be
-# moved. OpenMP is needed only to link the static library (pkg-config --static).
+# moved. The OpenMP runtime is needed only to link the static library (pkg-config
+# --static). A Debug build installs norvalind.pc for libnorvalind beside norvalin.pc.
 set(norvalin_pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${norvalin_pc_dir}")
   set(NORVALIN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
@@ -64,8 +76,12 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(NORVALIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/norvalin.pc.in ${PROJECT_BINARY_DIR}/norvalin.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/norvalin.pc DESTINATION ${norvalin_pc_dir})
+string(REPLACE ";" " " NORVALIN_PC_LIBS_PRIVATE "${NORVALIN_OPENMP_RUNTIME}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/norvalin.pc.in ${PROJECT_BINARY_DIR}/norvalin.pc.in @ONLY)
+set(norvalin_pc_file
+    "${PROJECT_BINARY_DIR}/pkgconfig-$<CONFIG>/$<TARGET_FILE_BASE_NAME:norvalin>.pc")
+file(GENERATE OUTPUT "${norvalin_pc_file}" INPUT ${PROJECT_BINARY_DIR}/norvalin.pc.in)
+install(FILES "${norvalin_pc_file}" DESTINATION ${norvalin_pc_dir} COMPONENT Development)
 
 # The program is called "test", so it goes to libexec/norvalin rather than onto the PATH,
 # where it would shadow the system's test command.
@@ -77,5 +93,9 @@ if(NORVALIN_INSTALL_DEMO AND TARGET norvalin_demo)
          "/prefix/${CMAKE_INSTALL_LIBDIR}")
     set_target_properties(norvalin_demo PROPERTIES INSTALL_RPATH "\$ORIGIN/${norvalin_to_lib}")
   endif()
-  install(TARGETS norvalin_demo RUNTIME DESTINATION ${norvalin_demo_dir})
+  install(TARGETS norvalin_demo RUNTIME DESTINATION ${norvalin_demo_dir} COMPONENT Demo)
+endif()
+
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/package-rules.cmake)
 endif()

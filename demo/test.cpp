@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Demonstration: a product plus a sum assigned to a matrix, printed, scaled by 2 and
 // printed again. Exits with 1 when standard output could not be written, else 0.
 #include <NMatrix.h>

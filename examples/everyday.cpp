@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everyday matrix work: literals, element access, streaming, transposes, identities,
 // compound operators, rows and columns as vectors, and reductions.
 #include <NMatrix.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wraps two arrays you already have and prints their product.
 #include <NMatrix.h>
 

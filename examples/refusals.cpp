@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refusals: a wrong shape never throws. The operation writes a three-line report to
 // std::cerr, leaves its receiver as it was and returns 1 (operators return zeros).
 #include <NMatrix.h>

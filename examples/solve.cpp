@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solving a system: x with A x = b, the determinant of A, and how to judge the answer.
 #include <NMatrix.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row and column vectors: norm, dot product, cross product and range copy.
 #include <NVector.h>
 

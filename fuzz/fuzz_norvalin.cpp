@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness: decodes arbitrary bytes into a sequence of operations on up to six
 // matrices and vectors (shapes, indices, ranges, orientation codes and values taken raw,
 // including negative, zero, huge and overflowing ones) and checks after each operation:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of norvalin_fuzz (fuzz/corpus/). Each seed is a short program in
 the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: the writer of the library's error reports.
 #ifndef NORVALIN_NERROR_OUTPUT_H
 #define NORVALIN_NERROR_OUTPUT_H
@@ -6,6 +7,7 @@
 #include <string>
 
 namespace Norvalin {
+/// Input and output of the library: the writer of its error reports.
 namespace IO {
 
 /// Groups the one writer through which every refusal of the library is reported.

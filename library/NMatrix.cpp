@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "NMatrix.h"
 
 #include <omp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: dense row-major matrix of doubles.
 #ifndef NORVALIN_NMATRIX_H
 #define NORVALIN_NMATRIX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: the named, self-describing root of the class tree.
 #ifndef NORVALIN_NOBJECT_H
 #define NORVALIN_NOBJECT_H
@@ -7,6 +8,7 @@
 
 #include "norvalin_export.h"  // NORVALIN_EXPORT: what a shared build exports
 
+/// Norvalin: dense matrices and vectors of double, the classes of this library.
 namespace Norvalin {
 
 /// Root of the library's classes: every object carries the name of its class and a

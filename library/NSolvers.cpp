@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linear systems, determinant, inverse, Cholesky factorisation and least squares.
 //
 // Every algorithm below runs in one order of operations that depends only on the shapes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "NVector.h"
 
 #include <climits>

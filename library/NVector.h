@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Norvalin: row and column vectors.
 #ifndef NORVALIN_NVECTOR_H
 #define NORVALIN_NVECTOR_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacements of the global new and delete (scalar and array), reporting to
 // ArrayAllocations.
 #include "allocations.h"

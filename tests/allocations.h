@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: observes the array allocations (new[] / delete[]) of the whole program.
 #ifndef NORVALIN_TESTS_ALLOCATIONS_H
 #define NORVALIN_TESTS_ALLOCATIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: captures what std::cout and std::cerr receive, for exact comparisons.
 #ifndef NORVALIN_TESTS_CAPTURE_H
 #define NORVALIN_TESTS_CAPTURE_H

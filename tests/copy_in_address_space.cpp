@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A parallel copy of 201 elements, the smallest that starts a thread team; exits 0 when
 // every element arrived. The tests run it under an address-space limit (see CMakeLists).
 #include <NMatrix.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers: exact comparison of matrix elements.
 #ifndef NORVALIN_TESTS_ELEMENTS_H
 #define NORVALIN_TESTS_ELEMENTS_H

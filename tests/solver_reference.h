@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: plain reference versions of the solvers, written from their documented
 // order of operations, element by element, with none of the library's packing or tiling.
 // The library must give exactly their bits. Compiled without contraction, like the

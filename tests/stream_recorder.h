@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: records what a standard stream receives together with every flush.
 #ifndef NORVALIN_TESTS_STREAM_RECORDER_H
 #define NORVALIN_TESTS_STREAM_RECORDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory exhaustion: every allocation of every allocating operation is made to fail in
 // turn (operator new and new[], buffers, temporaries and the strings of reports and
 // descriptions alike). Each failure must leave as std::bad_alloc (or its

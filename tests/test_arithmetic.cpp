@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Add, Sub, Multi, the scalar product and the operator forms.
 #include <gtest/gtest.h>
 

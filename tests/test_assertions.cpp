@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element accessors assert their row and column ranges and the presence of a buffer
 // in builds without NDEBUG (release builds keep them plain indexing).
 #include <gtest/gtest.h>

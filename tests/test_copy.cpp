@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copy, the copy constructor and assignment: buffers, names, the parallel element copy
 // and the failure of an allocation.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three-line error report on standard error.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Construction by shape and by literal, moves, operator(), streaming, the compound and
 // comparison operators, and the declared signatures of the specified members.
 #include <gtest/gtest.h>

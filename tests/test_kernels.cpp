@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vectorised and dispatched arithmetic kernels against plain loops written here:
 // results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
 #include <gtest/gtest.h>

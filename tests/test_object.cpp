@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and self-descriptions of NObject, and of a matrix seen as an NObject.
 #include <gtest/gtest.h>
 

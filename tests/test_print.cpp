@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The description of a matrix (ToString) and its framed print on standard output.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property suite: random sequences of operations run on Norvalin objects and, side by side,
 // on a small reference model of the same objects written here on std::vector<double>.
 // After every operation the two must agree: the result or status, the exact text on both

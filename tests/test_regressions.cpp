@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults found by the property suite, each pinned by the smallest case that showed it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Planted faults: test-only functions with a deliberate memory fault each, run in death
 // tests. They prove that the sanitizer build (preset asan) really stops on the kinds of
 // fault it is trusted to find in the rest of the suite. Other builds skip them: there the

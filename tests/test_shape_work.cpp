@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hadamard, Transpose, Identity, rows and columns as vectors, and the reductions.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solve, Determinant, Inverse, Cholesky, Cholesky_Solve and Least_Squares.
 #include <gtest/gtest.h>
 

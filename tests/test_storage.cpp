@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Matrix buffers (wrapped, owned, none), element access, Fill, Reshape and the limits of
 // the element count.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NVector: construction, ownership, copies, Norm and deletion through the base class.
 #include <gtest/gtest.h>
 

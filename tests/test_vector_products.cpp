@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NVector: Cross_Product, Dot_Product and the range Copy, accepted and refused.
 #include <gtest/gtest.h>
 

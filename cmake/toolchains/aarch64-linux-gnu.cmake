@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for aarch64 Linux with Debian's aarch64-linux-gnu cross compilers
 # (apt-get install g++-aarch64-linux-gnu qemu-user googletest). Programs built here run
 # under the qemu-aarch64 user-mode emulator, also those ctest runs. GoogleTest is compiled

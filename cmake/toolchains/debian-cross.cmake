@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The part of the cross toolchain files that is the same for every Debian cross compiler.
 # Expects CMAKE_SYSTEM_PROCESSOR, norvalin_triplet (aarch64-linux-gnu, ...) and
 # norvalin_runner (the emulate.sh runner) to be set.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a cross-built program:
 #     emulate.sh RUNNER SYSROOT PROGRAM [ARGUMENT...]
 # RUNNER is a qemu user-mode emulator (qemu-aarch64, ...), or "x86-32" for a 32-bit x86

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit x86 Linux with Debian's i686-linux-gnu cross compilers
 # (apt-get install g++-i686-linux-gnu googletest). Programs built here, also those ctest
 # runs, are run by the x86-64 host itself in 32-bit mode, through the cross tree's dynamic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints one line per numeric operation of the library: its name, the number of cases run
 // and a 64-bit digest of every result bit, status and error report of those cases. The
 // inputs come from a generator of its own that builds each double from its bits, so every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs PROGRAM (through EMULATOR when given) with OMP_NUM_THREADS 1, 2 and 7 and requires
 # exit status 0, a digest line for each operation and the same output every time.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every fenced code block of README.md must appear, line for line (leading and trailing
 # blanks aside), in one of SOURCES: examples, their expected output, and the consumer files
 # that the consumer tests build. So no snippet of the README can drift from code that is

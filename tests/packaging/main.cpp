@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A consumer of the installed or embedded library: computes with each class and checks the
 // results, so a wrong header, library or link line fails here rather than only linking.
 #include <NError_Output.h>

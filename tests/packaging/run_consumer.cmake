@@ -1,17 +1,27 @@
+# SPDX-License-Identifier: MIT
 # One step of the consumer tests, run with cmake -P. Every step starts from an empty
 # directory under WORK and fails with the output of the command that failed.
 #
-#   STEP=install       install into WORK/<LIBRARY>/prefix and check the tree: this build
-#                      (BUILD) when its library is of kind LIBRARY (static or shared, as
-#                      BUILD_LIBRARY says), otherwise a build of that kind made from SOURCE
-#   STEP=package       consumer with find_package(Norvalin) from that prefix
-#   STEP=build-tree    consumer with find_package(Norvalin) from the build directory BUILD
-#   STEP=subdirectory  consumer with add_subdirectory of SOURCE
-#   STEP=pkg-config    consumer compiled by the command line of pkg-config-<LIBRARY>.sh
+#   STEP=install         install into WORK/<LIBRARY>/prefix and check the tree: this build
+#                        (BUILD) when its library is of kind LIBRARY (static or shared, as
+#                        BUILD_LIBRARY says), otherwise a build of that kind made from
+#                        SOURCE; LIBRARY=mixed is a static library built by OTHER_CXX, the
+#                        other compiler, for consumers built by CXX
+#   STEP=package         consumer with find_package(Norvalin) from that prefix
+#   STEP=build-tree      consumer with find_package(Norvalin) from the build directory BUILD
+#   STEP=subdirectory    consumer with add_subdirectory of SOURCE
+#   STEP=pkg-config      consumer compiled by the command line of pkg-config-<kind>.sh
+#   STEP=symbols         check_symbols.cmake on the shared library of WORK/shared/prefix
+#   STEP=configurations  Release and then Debug builds of SOURCE installed into one prefix;
+#                        a Release and a Debug consumer must each link its own library
+#   STEP=fetchcontent    a library project that gets Norvalin by FetchContent from a git
+#                        repository of SOURCE's files and installs itself with Norvalin;
+#                        then a program that finds that library's package
 #
 # Other variables: NAME (work directory of a consumer), HERE (this directory), CXX,
 # CXX_FLAGS, EXE_LINKER_FLAGS, SHARED_LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, CONFIG, LIBDIR,
-# INCLUDEDIR, DEMO (installed demo path or empty) and DEMO_EXPECTED (its output).
+# INCLUDEDIR, DEMO (installed demo path or empty), DEMO_EXPECTED (its output), VERSION
+# (the project's), NM, READELF, GIT.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,27 +41,160 @@ set(generator_options -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
     "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}")
+# The same without this build's instrumentation, for builds whose point is elsewhere (a
+# Debug build would turn the hardened preset's _FORTIFY_SOURCE into a warning, an error).
+set(plain_options -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+    "-DCMAKE_CXX_COMPILER=${CXX}")
 set(config_option "")
 if(CONFIG)
   set(config_option --config "${CONFIG}")
 endif()
+# A Debug library carries the postfix d: libnorvalind.a, norvalind.pc.
+set(postfix "")
+if(CONFIG STREQUAL "Debug")
+  set(postfix d)
+endif()
+set(kind ${LIBRARY})
+if(LIBRARY STREQUAL "mixed")
+  set(kind static)
+endif()
+
+# Builds SOURCE in DIR (options after it) and installs it into PREFIX.
+function(build_and_install dir prefix)
+  run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${dir}" ${ARGN} -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+      -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF -DNORVALIN_BUILD_EXAMPLES=OFF
+      IN "${WORK}")
+  run(${CMAKE_COMMAND} --build "${dir}" --parallel 2 IN "${WORK}")
+  run(${CMAKE_COMMAND} --install "${dir}" --prefix "${prefix}" IN "${WORK}")
+endfunction()
+
+# Configures (with the options after DIR), builds and runs the consumer project in DIR; it
+# must print the consumer's line of success.
+function(build_and_run dir)
+  run(${CMAKE_COMMAND} -S "${dir}" -B "${dir}/build" ${ARGN} IN "${dir}")
+  run(${CMAKE_COMMAND} --build "${dir}/build" --parallel 2 IN "${dir}")
+  run("${dir}/build/app" IN "${dir}")
+  if(NOT output STREQUAL "consumer: all checks passed\n")
+    message(FATAL_ERROR "unexpected output of the consumer in ${dir}:\n${output}")
+  endif()
+endfunction()
+
+if(STEP STREQUAL "symbols")
+  file(GLOB library "${prefix}/${LIBDIR}/libnorvalin${postfix}.so")
+  if(NOT library)
+    message(FATAL_ERROR "no shared library in ${prefix}/${LIBDIR}")
+  endif()
+  run(${CMAKE_COMMAND} -DLIBRARY=${library} "-DINCLUDE=${prefix}/${INCLUDEDIR}/norvalin"
+      -DNM=${NM} -P "${HERE}/check_symbols.cmake" IN "${WORK}")
+  message(STATUS "${output}")
+  return()
+endif()
+
+if(STEP STREQUAL "configurations")
+  set(work "${WORK}/configurations")
+  file(REMOVE_RECURSE "${work}")
+  set(prefix "${work}/prefix")
+  # Release first: before the Debug postfix, the later install replaced its library.
+  foreach(type Release Debug)
+    build_and_install("${work}/build-${type}" "${prefix}" ${plain_options}
+                      "-DCMAKE_BUILD_TYPE=${type}")
+  endforeach()
+  foreach(type Release Debug)
+    set(src "${work}/consumer-${type}")
+    file(MAKE_DIRECTORY "${src}")
+    file(COPY "${HERE}/main.cpp" "${HERE}/package/CMakeLists.txt" DESTINATION "${src}")
+    # Records which library file the package chose for this build type.
+    file(WRITE "${src}/record.cmake"
+         "file(GENERATE OUTPUT \${CMAKE_BINARY_DIR}/linked.txt"
+         " CONTENT \"$<TARGET_FILE:Norvalin::norvalin>\")\n")
+    build_and_run("${src}" ${plain_options} "-DCMAKE_BUILD_TYPE=${type}"
+                  "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_PROJECT_app_INCLUDE=${src}/record.cmake")
+    file(READ "${src}/build/linked.txt" linked)
+    get_filename_component(linked "${linked}" NAME)
+    # The Debug library is the only part built with debug information that names the
+    # library's sources: the program holds it exactly when it linked that library.
+    run(${READELF} --debug-dump=info "${src}/build/app" IN "${src}")
+    string(FIND "${output}" "NMatrix.cpp" at)
+    if(type STREQUAL "Release")
+      set(wanted libnorvalin.a)
+      set(has_debug_library FALSE)
+    else()
+      set(wanted libnorvalind.a)
+      set(has_debug_library TRUE)
+    endif()
+    if(at GREATER -1)
+      set(found_debug_library TRUE)
+    else()
+      set(found_debug_library FALSE)
+    endif()
+    if(NOT linked STREQUAL wanted OR NOT found_debug_library STREQUAL has_debug_library)
+      message(FATAL_ERROR "the ${type} consumer chose ${linked} (wanted ${wanted}); "
+                          "debug information of the library's sources in it: "
+                          "${found_debug_library}")
+    endif()
+  endforeach()
+  # pkg-config: norvalin is the Release library, norvalind the Debug one.
+  foreach(module norvalin norvalind)
+    run(${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" pkg-config
+        --libs ${module} IN "${work}")
+    if(NOT output MATCHES "-l${module}( |\n|$)")
+      message(FATAL_ERROR "pkg-config --libs ${module} gives: ${output}")
+    endif()
+  endforeach()
+  return()
+endif()
+
+if(STEP STREQUAL "fetchcontent")
+  set(work "${WORK}/fetchcontent")
+  file(REMOVE_RECURSE "${work}")
+  # A git repository of the working tree's files (committed or not), tagged as a release.
+  set(repository "${work}/norvalin.git")
+  run(${GIT} -C "${SOURCE}" ls-files --cached --others --exclude-standard IN "${SOURCE}")
+  string(REPLACE "\n" ";" files "${output}")
+  foreach(file IN LISTS files)
+    if(file AND EXISTS "${SOURCE}/${file}" AND NOT IS_DIRECTORY "${SOURCE}/${file}")
+      get_filename_component(dir "${file}" DIRECTORY)
+      file(COPY "${SOURCE}/${file}" DESTINATION "${repository}/${dir}")
+    endif()
+  endforeach()
+  set(git ${GIT} -c user.name=norvalin -c user.email=norvalin@localhost -c init.defaultBranch=main)
+  run(${git} init -q IN "${repository}")
+  run(${git} add -A IN "${repository}")
+  run(${git} commit -q -m release IN "${repository}")
+  run(${git} tag v${VERSION} IN "${repository}")  # the tag the README's snippet names
+
+  set(library "${work}/library")
+  set(prefix "${work}/prefix")
+  file(COPY "${HERE}/fetchcontent/" DESTINATION "${library}")
+  run(${CMAKE_COMMAND} -S "${library}" -B "${library}/build" ${generator_options}
+      "-DCMAKE_BUILD_TYPE=${CONFIG}" "-DNORVALIN_REPOSITORY=file://${repository}"
+      -DFETCHCONTENT_QUIET=OFF IN "${library}")
+  run(${CMAKE_COMMAND} --build "${library}/build" --parallel 2 IN "${library}")
+  run(${CMAKE_COMMAND} --install "${library}/build" --prefix "${prefix}" IN "${library}")
+  build_and_run("${library}/user" ${generator_options} "-DCMAKE_BUILD_TYPE=${CONFIG}"
+                "-DCMAKE_PREFIX_PATH=${prefix}")
+  return()
+endif()
 
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${WORK}/${LIBRARY}")
-  if(NOT LIBRARY STREQUAL BUILD_LIBRARY)
+  if(LIBRARY STREQUAL "mixed")
+    # A plain static library of the other compiler (its own OpenMP runtime); sanitizer
+    # flags of this build would not mix across compilers.
+    build_and_install("${WORK}/${LIBRARY}/build" "${prefix}" -G "${GENERATOR}"
+                      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${OTHER_CXX}"
+                      "-DCMAKE_BUILD_TYPE=${CONFIG}" -DBUILD_SHARED_LIBS=OFF)
+  elseif(NOT LIBRARY STREQUAL BUILD_LIBRARY)
     # The other kind of library than this build's, built from the same sources.
     set(build_shared OFF)
     if(LIBRARY STREQUAL "shared")
       set(build_shared ON)
     endif()
-    set(BUILD "${WORK}/${LIBRARY}/build")
-    run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${BUILD}" ${generator_options}
-        "-DCMAKE_BUILD_TYPE=${CONFIG}" -DBUILD_SHARED_LIBS=${build_shared}
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF
-        -DNORVALIN_BUILD_EXAMPLES=OFF IN "${WORK}")
-    run(${CMAKE_COMMAND} --build "${BUILD}" --parallel 2 ${config_option} IN "${WORK}")
+    build_and_install("${WORK}/${LIBRARY}/build" "${prefix}" ${generator_options}
+                      "-DCMAKE_BUILD_TYPE=${CONFIG}" -DBUILD_SHARED_LIBS=${build_shared})
+  else()
+    run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" ${config_option} IN "${WORK}")
   endif()
-  run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" ${config_option} IN "${WORK}")
 
   set(expected
     ${INCLUDEDIR}/norvalin/NError_Output.h
@@ -62,14 +205,17 @@ if(STEP STREQUAL "install")
     ${LIBDIR}/cmake/Norvalin/NorvalinConfig.cmake
     ${LIBDIR}/cmake/Norvalin/NorvalinConfigVersion.cmake
     ${LIBDIR}/cmake/Norvalin/NorvalinTargets.cmake
-    ${LIBDIR}/pkgconfig/norvalin.pc)
-  if(LIBRARY STREQUAL "shared")
-    list(APPEND expected ${LIBDIR}/libnorvalin.so ${LIBDIR}/libnorvalin.so.1
-         ${LIBDIR}/libnorvalin.so.1.0.0)
-    set(other_kind ${LIBDIR}/libnorvalin.a)
+    ${INCLUDEDIR}/norvalin/norvalin_version.h
+    ${LIBDIR}/pkgconfig/norvalin${postfix}.pc
+    share/doc/norvalin/LICENSE)
+  if(kind STREQUAL "shared")
+    string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+    list(APPEND expected ${LIBDIR}/libnorvalin${postfix}.so
+         ${LIBDIR}/libnorvalin${postfix}.so.${major} ${LIBDIR}/libnorvalin${postfix}.so.${VERSION})
+    set(other_kind ${LIBDIR}/libnorvalin${postfix}.a)
   else()
-    list(APPEND expected ${LIBDIR}/libnorvalin.a)
-    set(other_kind ${LIBDIR}/libnorvalin.so)
+    list(APPEND expected ${LIBDIR}/libnorvalin${postfix}.a)
+    set(other_kind ${LIBDIR}/libnorvalin${postfix}.so)
   endif()
   if(EXISTS "${prefix}/${other_kind}")
     message(FATAL_ERROR "a ${LIBRARY} install holds ${other_kind}")
@@ -106,9 +252,12 @@ if(STEP STREQUAL "pkg-config")
   file(WRITE "${src}/bin/c++"
        "#!/bin/sh\nexec \"${CXX}\" ${CXX_FLAGS} ${EXE_LINKER_FLAGS} \"$@\"\n")
   file(CHMOD "${src}/bin/c++" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # A Debug install's module is norvalind.
+  file(READ "${HERE}/pkg-config-${kind}.sh" command)
+  string(REPLACE " norvalin)" " norvalin${postfix})" command "${command}")
+  file(WRITE "${src}/pkg-config.sh" "${command}")
   run(${CMAKE_COMMAND} -E env "PATH=${src}/bin:$ENV{PATH}"
-      "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" sh "${HERE}/pkg-config-${LIBRARY}.sh"
-      IN "${src}")
+      "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" sh "${src}/pkg-config.sh" IN "${src}")
   # A shared library outside the loader's path is found through LD_LIBRARY_PATH.
   set(program ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${src}/app")
 else()

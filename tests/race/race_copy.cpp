@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Race check of the thread teams of NMatrix::Copy and of the threaded product, and of
 // concurrent prints, run under ThreadSanitizer (preset tsan).
 //

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Compiled by a strict consumer (see strict_headers.cmake): every public header, and every
 // inline member they define, must be warning-free under the flags there.
 #include <NError_Output.h>
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
+#include <norvalin_version.h>
 
 #include <iostream>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles strict.cpp against the public headers through plain include paths, as a
 # consumer using pkg-config or its own build would, with every warning that such consumers
 # commonly turn into errors.

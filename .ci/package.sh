@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Debian package: a Release build configured for the prefix /usr, made into
+# libnorvalin-dev by `cpack -G DEB`; its file list checked (headers, static library, CMake
+# package, pkg-config file and licence under the multiarch library directory, no demo);
+# installed with apt-get; the find_package and pkg-config consumers built against the
+# system-wide install, with no path given, and run; then the package is removed again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+
+build=build/ci-deb
+rm -rf "$build/package" "$build/consumer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF -DNORVALIN_BUILD_EXAMPLES=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$build" -j 4 >/dev/null
+(cd "$build" && cpack -G DEB -B package >/dev/null)
+deb=$(ls "$build"/package/libnorvalin-dev_*.deb)
+echo "package: $deb"
+dpkg-deb -f "$deb" Package Version Architecture Depends
+
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+if [[ $libdir != "lib/$(c++ -print-multiarch)" ]]; then
+  echo "package: library directory $libdir is not the multiarch one" >&2
+  exit 1
+fi
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')
+for file in include/norvalin/NMatrix.h include/norvalin/NVector.h include/norvalin/NObject.h \
+  include/norvalin/NError_Output.h include/norvalin/norvalin_export.h \
+  include/norvalin/norvalin_version.h "$libdir/libnorvalin.a" \
+  "$libdir/cmake/Norvalin/NorvalinConfig.cmake" "$libdir/cmake/Norvalin/NorvalinTargets.cmake" \
+  "$libdir/pkgconfig/norvalin.pc" share/doc/norvalin/LICENSE; do
+  if ! grep -qx "usr/$file" <<<"$contents"; then
+    echo "package: usr/$file is missing; the package holds:" >&2
+    echo "$contents" >&2
+    exit 1
+  fi
+done
+if grep -E 'libexec|\.so' <<<"$contents"; then
+  echo "package: holds the demo or a shared library" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y "./$deb" >/dev/null
+trap 'apt-get remove -y libnorvalin-dev >/dev/null 2>&1 || true' EXIT
+
+consumer=$build/consumer
+mkdir -p "$consumer"
+cp tests/packaging/main.cpp tests/packaging/package/CMakeLists.txt "$consumer/"
+cmake -S "$consumer" -B "$consumer/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$consumer/build" >/dev/null
+"$consumer/build/app"
+(cd "$consumer" && sh "$OLDPWD/tests/packaging/pkg-config-static.sh" && ./app)
+
+apt-get remove -y libnorvalin-dev >/dev/null
+trap - EXIT
+if [[ -e /usr/include/norvalin/NMatrix.h || -e /usr/$libdir/libnorvalin.a ]]; then
+  echo "package: files left after apt-get remove" >&2
+  exit 1
+fi
+files=$(wc -l <<<"$contents")
+echo "package: $(basename "$deb"), $files entries, installed, find_package and pkg-config consumers passed, removed" |
+  tee -a build/ci-figures.txt
