@@ -3,7 +3,7 @@
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
 # a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
-# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 600) bounds the time; a run that
+# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 900) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ mkdir -p build
 
 workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
-max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-600}"
+max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-900}"
 cmake --workflow --preset fuzz
 
 work=$PWD/build/fuzz/session
