@@ -71,6 +71,21 @@ std::uint64_t bits(double x) {
     return b;
 }
 
+// Which NaN an operation returns (its sign and payload) depends on the processor and on the
+// operand order the compiler picks for a commutative operation, so every NaN counts as one
+// value here, as in the cross-processor digests. Everything else is compared bit for bit.
+bool same_value(double x, double y) {
+    return bits(x) == bits(y) || (std::isnan(x) && std::isnan(y));
+}
+
+/// Printed text with the sign of every NaN dropped ("-nan" reads "nan").
+std::string unsigned_nans(std::string text) {
+    for (std::size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------
 // The reference model.
 
@@ -429,6 +444,9 @@ std::string status(int s) {
 }
 std::string value(double v) {
     std::ostringstream os;
+    if (std::isnan(v)) {
+        return "double nan";
+    }
     os << "double " << std::hexfloat << v << " bits " << std::hex << bits(v);
     return os.str();
 }
@@ -1269,7 +1287,7 @@ std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model)
         const std::vector<double>& real = lib.arrays[static_cast<std::size_t>(a)];
         const Block& ref = *model.arrays[static_cast<std::size_t>(a)];
         for (std::size_t k = 0; k < real.size(); ++k) {
-            if (bits(real[k]) != bits(ref.values[k])) {
+            if (!same_value(real[k], ref.values[k])) {
                 why << "caller's array " << a << " element " << k << ": " << real[k] << ", model "
                     << ref.values[k];
                 return why.str();
@@ -1323,7 +1341,7 @@ std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model)
             owned.push_back(m->data);
             const std::vector<double>& v = r->block->values;
             for (std::size_t k = 0; k < v.size(); ++k) {
-                if (r->block->known[k] && bits(m->data[k]) != bits(v[k])) {
+                if (r->block->known[k] && !same_value(m->data[k], v[k])) {
                     why << "element " << k << ": " << m->data[k] << ", model " << v[k];
                     return why.str();
                 }
@@ -2037,7 +2055,8 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
 }
 
 bool same_outcome(const Outcome& lib, const Outcome& model) {
-    if (lib.result != model.result || lib.out != model.out || lib.err != model.err) {
+    if (lib.result != model.result || unsigned_nans(lib.out) != unsigned_nans(model.out) ||
+        lib.err != model.err) {
         return false;
     }
     if (model.is_norm) {  // within rounding; infinities and NaN must match in kind
