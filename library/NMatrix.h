@@ -200,7 +200,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Inverse(const NMatrix& a);
 
     /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive
-    /// definite a (n x n); the upper part of this becomes 0.0. Only the lower triangle of
+    /// definite a (n x n); the upper triangle of this becomes 0.0. Only the lower triangle of
     /// a (diagonal included) is read. Refused on a shape mismatch, and when a pivot is
     /// not positive or is NaN ("The matrix is not positive definite."). Allocates n x n
     /// doubles and the blocked update's panels.

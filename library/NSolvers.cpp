@@ -289,7 +289,7 @@ void cholesky_panel_rows4(double* a, int lda, int i, int j0, int j1) {
 }
 
 /// Cholesky factorisation of the n x n a (rows lda apart), in place: on success its lower
-/// triangle holds L with L L^T = a and its upper part is 0.0. Only the lower triangle
+/// triangle holds L with L L^T = a and its upper triangle is 0.0. Only the lower triangle
 /// is read. False when a pivot is not positive.
 ///
 /// Order of operations, for each panel of columns j0..j1-1 (kPanel wide, the last one
