@@ -4,8 +4,7 @@
 # processors, compilers and optimisation levels, runs each with 1 and 7 OpenMP threads
 # (under qemu where the processor differs) and fails when any build's digests differ from
 # those of the native optimised g++ build with 1 thread.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 root=build/bits
 mkdir -p "$root"
 emulate=$PWD/cmake/toolchains/emulate.sh
@@ -34,8 +33,7 @@ runner() {
 
 avx2=no
 grep -qw avx2 /proc/cpuinfo && avx2=yes
-echo "bits: this processor has AVX2: $avx2 (the dispatch build uses it when it does)" |
-  tee -a build/ci-figures.txt
+figure "bits: this processor has AVX2: $avx2 (the dispatch build uses it when it does)"
 
 reference=""
 failed=0
@@ -60,7 +58,7 @@ for variant in "${variants[@]}"; do
       failed=1
     fi
   done
-  echo "bits $name: built and run twice in $((SECONDS - start)) s" | tee -a build/ci-figures.txt
+  figure "bits $name: built and run twice in $((SECONDS - start)) s"
 done
 
 echo "== digests of the reference build ($(basename "$reference" .txt))"
@@ -69,5 +67,4 @@ if ((failed)); then
   echo "bits: the builds disagree" >&2
   exit 1
 fi
-echo "bits: $(wc -l <"$reference") operations, ${#variants[@]} builds x 2 thread counts agree" |
-  tee -a build/ci-figures.txt
+figure "bits: $(wc -l <"$reference") operations, ${#variants[@]} builds x 2 thread counts agree"

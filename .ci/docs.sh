@@ -2,12 +2,9 @@
 # SPDX-License-Identifier: MIT
 # API reference: Doxygen over the public headers (target docs of the dev build, whose
 # warnings are errors), so an undocumented public class, member or free function fails.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 cmake --preset dev >/dev/null
 cmake --build build/dev --target docs
 pages=$(find build/dev/docs/html -name '*.html' | wc -l)
-echo "docs: $pages pages, no Doxygen warning (build/dev/docs/html/index.html)" |
-  tee -a build/ci-figures.txt
+figure "docs: $pages pages, no Doxygen warning (build/dev/docs/html/index.html)"

@@ -5,9 +5,7 @@
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
 # (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 900) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
@@ -36,8 +34,7 @@ crashes=$(find "$work/artifacts" -type f | wc -l)
 seeds=$(find fuzz/corpus -type f | wc -l)
 units=$(find "$work/corpus" -type f | wc -l)
 line="fuzz: ${executions} executions by ${workers} workers in ${seconds} s, coverage ${coverage%% *} edges / ${coverage##* } features, corpus ${seeds} seeds -> ${units} units (seeds replayed by CTest), ${crashes} crashes"
-echo "$line"
-echo "$line" >>build/ci-figures.txt
+figure "$line"
 if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $target ]]; then
   for f in "$work"/logs/fuzz-*.log; do
     grep -B2 -A30 -E 'check failed|ERROR:|SUMMARY:' "$f" | head -n 60 || true

@@ -5,9 +5,7 @@
 # package, pkg-config file and licence under the multiarch library directory, no demo);
 # installed with apt-get; the find_package and pkg-config consumers built against the
 # system-wide install, with no path given, and run; then the package is removed again.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 build=build/ci-deb
 rm -rf "$build/package" "$build/consumer"
@@ -61,5 +59,4 @@ if [[ -e /usr/include/norvalin/NMatrix.h || -e /usr/$libdir/libnorvalin.a ]]; th
   exit 1
 fi
 files=$(wc -l <<<"$contents")
-echo "package: $(basename "$deb"), $files entries, installed, find_package and pkg-config consumers passed, removed" |
-  tee -a build/ci-figures.txt
+figure "package: $(basename "$deb"), $files entries, installed, find_package and pkg-config consumers passed, removed"

@@ -3,9 +3,7 @@
 # The property suite with a fresh seed (the README test command has already run it with the
 # fixed one): draws a seed, prints it, runs the suite of the dev build with it and, on a
 # mismatch, prints the command that replays the run.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 program=build/dev/tests/norvalin_tests
 seed=${NORVALIN_PROPERTY_SEED:-$(($(od -An -N8 -tu8 /dev/urandom) & 0x3fffffffffffffff))}
@@ -16,8 +14,7 @@ NORVALIN_PROPERTY_SEED=$seed "$program" --gtest_filter='PropertyTest.*' >build/p
 run=$(grep -E '^[0-9]+ sequences .* mismatches$' build/property-seed.log | tail -n 1)
 fixed=$(sed -n 's/^constexpr std::uint64_t kDefaultSeed = \([0-9]*\);/\1/p' tests/test_property.cpp)
 line="property: fixed seed ${fixed} (CTest) and fresh seed ${seed}: ${run:-no tally}"
-echo "$line"
-echo "$line" >>build/ci-figures.txt
+figure "$line"
 if [[ $status -ne 0 || -z "$run" ]]; then
   cat build/property-seed.log >&2
   echo "property: failed with seed $seed; replay with:" >&2

@@ -4,29 +4,26 @@
 #   .ci/suite-figures.sh <preset> [require-death-tests]
 # Prints the property suite's and the allocation-failure test's lines and, when asked, fails unless the accessor assertion
 # death test really ran (it skips itself in builds with NDEBUG).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 preset=$1
 log="build/$preset/Testing/Temporary/LastTest.log"
-figures=build/ci-figures.txt
 property=$(grep -h 'sequences × .* operations, seed ' "$log" | tail -n 1 || true)
 if [[ -z "$property" ]]; then
   echo "$preset: the property suite printed no figure" >&2
   exit 1
 fi
-echo "property ($preset): $property" | tee -a "$figures"
+figure "property ($preset): $property"
 allocation=$(grep -h '^allocation failure: ' "$log" | tail -n 1 || true)
 if [[ -z "$allocation" ]]; then
   echo "$preset: the allocation-failure test printed no figure" >&2
   exit 1
 fi
-echo "$allocation ($preset)" | tee -a "$figures"
+figure "$allocation ($preset)"
 if [[ ${2:-} == require-death-tests ]]; then
   if ! grep -q '^\[       OK \] AccessorAssertionDeathTest' "$log"; then
     echo "$preset: the accessor assertion death test did not run and pass" >&2
     exit 1
   fi
-  echo "assertions ($preset): out-of-range accessor death test passed" | tee -a "$figures"
+  figure "assertions ($preset): out-of-range accessor death test passed"
 fi

@@ -7,9 +7,7 @@
 # silenced by tests/race/tsan.supp, which keeps the library's own memmove and memcpy
 # checked. Runs the grid of element counts x thread counts and the concurrent prints (both
 # must be clean), then a canary that races through NMatrix::Copy and must be reported.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 cmake --preset tsan
 cmake --build --preset tsan
@@ -42,8 +40,7 @@ canary="canary race in NMatrix::Copy detected (${canary_reports} reports)"
 [[ $canary_reports -ge 1 && $canary_in_copy -ge 1 && $canary_status -eq 66 ]] ||
   canary="canary NOT detected"
 line="tsan: ${configurations:-0} configurations, ${reports} reports; concurrent prints ${print_reports} reports; ${canary}"
-echo "$line"
-echo "$line" >>build/ci-figures.txt
+figure "$line"
 
 failed=0
 if [[ $status -ne 0 || $reports -ne 0 || -z "$configurations" ]]; then

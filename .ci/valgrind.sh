@@ -8,9 +8,7 @@
 # definitely lost blocks count as errors. The test binary replaces operator new[] and
 # delete[] to observe allocations; valgrind is told to leave those replacements in place
 # (they allocate with malloc, which it still tracks).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build
+source "$(dirname "$0")/lib.sh"
 
 cmake --preset release
 cmake --build --preset release
@@ -26,8 +24,7 @@ memcheck() {
   local errors lost
   errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$out/$name.log")
   lost=$(sed -n 's/.*definitely lost: \([0-9,]*\) bytes.*/\1/p' "$out/$name.log" | tr -d ,)
-  echo "valgrind ($name): ${errors:-?} errors, ${lost:-0} bytes definitely lost" |
-    tee -a build/ci-figures.txt
+  figure "valgrind ($name): ${errors:-?} errors, ${lost:-0} bytes definitely lost"
   if [[ $status -ne 0 || "${errors:-1}" != 0 ]]; then
     cat "$out/$name.log" "$out/$name.out" >&2
     echo "valgrind ($name): failed (exit status $status)" >&2
