@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# API reference: Doxygen over the public headers (target docs of the dev build, whose
-# warnings are errors), so an undocumented public class, member or free function fails.
+# API reference: Doxygen over the public headers and the pages of docs/ (target docs of the
+# dev build, whose warnings are errors), so an undocumented public class, member or free
+# function fails, and so does a page that Doxygen cannot render cleanly (an unresolved
+# link or reference, an unknown tag).
 source "$(dirname "$0")/lib.sh"
 
 cmake --preset dev >/dev/null

@@ -1,0 +1,75 @@
+# SPDX-License-Identifier: MIT
+# Every relative link of the documents (README.md and the pages of docs/) must name a file
+# or directory that exists, resolved from the document's own directory: inline links and
+# images, [text](target), and reference definitions, [label]: target. Links with a scheme
+# (https:, mailto:) and links within a page (#...) are not checked, nor is the #fragment
+# of a link to another file; code blocks and code spans are skipped.
+#
+#   cmake -DDOCUMENTS=<file.md;...> -P check_links.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+list(REMOVE_ITEM DOCUMENTS "")
+if(NOT DOCUMENTS)
+  message(FATAL_ERROR "no document to check")
+endif()
+
+set(links 0)
+set(broken "")
+foreach(document IN LISTS DOCUMENTS)
+  get_filename_component(directory "${document}" DIRECTORY)
+  file(READ "${document}" text)
+  # List-safe: ";" and square brackets would split or join list elements.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<open>" text "${text}")
+  string(REPLACE "]" "<close>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(in_block FALSE)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*```")
+      if(in_block)
+        set(in_block FALSE)
+      else()
+        set(in_block TRUE)
+      endif()
+      continue()
+    endif()
+    if(in_block OR line MATCHES "^(    |\t)")
+      continue()  # a fenced or an indented code block
+    endif()
+    string(REGEX REPLACE "`[^`]*`" "" line "${line}")
+    set(targets "")
+    string(REGEX MATCHALL "<close>\\(([^) ]*)\\)" inline "${line}")
+    foreach(match IN LISTS inline)
+      string(REGEX REPLACE "^<close>\\(([^) ]*)\\)$" "\\1" target "${match}")
+      list(APPEND targets "${target}")
+    endforeach()
+    if(line MATCHES "^ *<open>[^<]+<close>: *([^ ]+)")
+      list(APPEND targets "${CMAKE_MATCH_1}")
+    endif()
+    foreach(target IN LISTS targets)
+      if(target STREQUAL "" OR target MATCHES "^#" OR target MATCHES "^[A-Za-z][A-Za-z0-9+.-]*:")
+        continue()
+      endif()
+      math(EXPR links "${links} + 1")
+      string(REGEX REPLACE "#.*$" "" path "${target}")
+      if(NOT EXISTS "${directory}/${path}")
+        string(APPEND broken "\n  ${document}:${number}: ${target}")
+      endif()
+    endforeach()
+  endforeach()
+  if(in_block)
+    message(FATAL_ERROR "${document} ends inside a code block")
+  endif()
+endforeach()
+
+if(broken)
+  string(REPLACE "<semicolon>" ";" broken "${broken}")
+  string(REPLACE "<open>" "[" broken "${broken}")
+  string(REPLACE "<close>" "]" broken "${broken}")
+  message(FATAL_ERROR "links to no file of the tree:${broken}")
+endif()
+list(LENGTH DOCUMENTS documents)
+message(STATUS "${links} relative links of ${documents} documents, each to a file of the tree")
