@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <NMatrix.h>
-#include <detail/kernels.h>
+#include <detail/variants.h>
 
 #include <algorithm>
 #include <chrono>

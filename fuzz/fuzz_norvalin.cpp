@@ -23,7 +23,7 @@
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
-#include <detail/kernels.h>
+#include <detail/variants.h>
 
 #include "solver_reference.h"
 
@@ -341,9 +341,9 @@ struct World {
 class Session {
   public:
     Session(const std::uint8_t* data, std::size_t size) : in_(data, size) {
-        Norvalin::kernels::use_generic_for_testing(false);
+        Norvalin::kernels::force_variant_for_testing(nullptr);
     }
-    ~Session() { Norvalin::kernels::use_generic_for_testing(false); }
+    ~Session() { Norvalin::kernels::force_variant_for_testing(nullptr); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -431,7 +431,8 @@ class Session {
             return;
         }
         if (op == 20) {  // the kernel variants from here on: dispatched or generic
-            Norvalin::kernels::use_generic_for_testing((in_.byte() & 1) != 0);
+            const bool generic = (in_.byte() & 1) != 0;
+            Norvalin::kernels::force_variant_for_testing(generic ? "generic" : nullptr);
             return;
         }
         const int t = slot();

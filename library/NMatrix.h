@@ -35,15 +35,27 @@ class NVector;
 ///     double a[] = {1, 2, 3, 4};
 ///     Norvalin::NMatrix m(2, 2, a);   // wraps a, copies nothing
 ///     Norvalin::NMatrix p = m * m;    // owns its buffer: (7, 10), (15, 22)
+///
+/// The members come in groups, each defined in one source file that the group names.
+/// Those marked "since 1.0.0" were released in 1.0.0 and are frozen: name, signature,
+/// const-ness, virtual slot, inline placement and report text stay. The others are open
+/// (listed under [Unreleased] in CHANGELOG.md) until the next release.
 class NORVALIN_EXPORT NMatrix : public NObject {
   public:
-    /// A 0 x 0 matrix without a buffer.
+    /// \name Storage, element access and copying
+    /// Defined in NMatrix.cpp, or inline here. Released in 1.0.0: NMatrix(),
+    /// NMatrix(int, int, double*), NMatrix(const NMatrix&), ~NMatrix, allocate_initialize,
+    /// Row, Column, GetElement, Get, SetElement, Set, Copy, Fill, Reshape, operator=.
+    /// Open: NMatrix(int, int), the literal and the moving constructors, operator().
+    ///@{
+
+    /// A 0 x 0 matrix without a buffer. \since 1.0.0
     NMatrix();
 
     /// A new_rows x new_columns matrix over `array` (wrapped, not copied), or over a new
     /// owned buffer of new_rows * new_columns uninitialised elements when `array` is null.
     /// Dimensions are not validated; a buffer count outside the int range throws
-    /// std::bad_array_new_length.
+    /// std::bad_array_new_length. \since 1.0.0
     NMatrix(int new_rows, int new_columns, double* array) {
         allocate_initialize(new_rows, new_columns, array);
     }
@@ -67,7 +79,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// A new matrix with the source's shape and its own copy of the source's elements
     /// (no buffer when the source has none). Names are not copied: the class name is
-    /// "NMatrix" and the object name is empty.
+    /// "NMatrix" and the object name is empty. \since 1.0.0
     NMatrix(const NMatrix& source);
 
     /// Takes over the source's buffer in whatever state it is (a wrapped array stays the
@@ -77,31 +89,32 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// Assignment has no moving form: `m = a + b` copies through operator= as always.
     NMatrix(NMatrix&& source) noexcept;
 
-    /// Releases an owned buffer; a wrapped array is left untouched.
+    /// Releases an owned buffer; a wrapped array is left untouched. \since 1.0.0
     ~NMatrix() override;
 
     /// Set-up step of NMatrix(int, int, double*). Precondition: the matrix holds no buffer.
+    /// \since 1.0.0
     void allocate_initialize(int new_rows, int new_columns, double* array);
 
-    /// The number of rows.
+    /// The number of rows. \since 1.0.0
     int Row() const { return rows; }
-    /// The number of columns.
+    /// The number of columns. \since 1.0.0
     int Column() const { return columns; }
 
-    /// Element (row, column). Unchecked in release builds.
+    /// Element (row, column). Unchecked in release builds. \since 1.0.0
     double GetElement(int row, int column) const {
         assert(in_range(row, column));
         return data[column + row * columns];
     }
-    /// The same as GetElement.
+    /// The same as GetElement. \since 1.0.0
     double Get(int row, int column) const { return GetElement(row, column); }
 
-    /// Stores `value` at (row, column). Unchecked in release builds.
+    /// Stores `value` at (row, column). Unchecked in release builds. \since 1.0.0
     void SetElement(int row, int column, double value) {
         assert(in_range(row, column));
         data[column + row * columns] = value;
     }
-    /// The same as SetElement.
+    /// The same as SetElement. \since 1.0.0
     void Set(int row, int column, double value) { SetElement(row, column, value); }
 
     /// Element (row, column), that is data[column + row * columns], for reading and
@@ -116,17 +129,15 @@ class NORVALIN_EXPORT NMatrix : public NObject {
         return data[column + row * columns];
     }
 
-    /// "Class Name: ..\nObject Name: ..\nMatrix Size: (rows,columns)\n".
-    std::string ToString() override;
-
     /// Makes this matrix an element-for-element copy of `source`. When the shapes agree
     /// the current buffer (wrapped or owned) receives the elements; otherwise a new owned
     /// buffer of the source's shape replaces it (a wrapped array is left to its owner).
     /// If that allocation throws, this matrix is unchanged. Above 200 elements the copy
-    /// runs on an OpenMP thread team. Always returns 0.
+    /// runs on an OpenMP thread team. Always returns 0. \since 1.0.0
     virtual int Copy(const NMatrix& source);
 
     /// Sets every element to `value`: 0, or 1 (silently, nothing written) without a buffer.
+    /// \since 1.0.0
     virtual int Fill(double value) {
         if (data == nullptr) {
             return 1;
@@ -140,24 +151,53 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// Reinterprets the buffer as rows x columns without moving any element. Refused
     /// (report, 1, matrix unchanged) when rows * columns differs from the element count.
+    /// \since 1.0.0
     virtual int Reshape(int new_rows, int new_columns);
 
     /// Copies the source's elements into this matrix when the shapes agree; otherwise
     /// writes a report and leaves this matrix unchanged. Either way returns a new copy of
     /// this matrix (by value, with its own buffer), not a reference. The returned copy is
     /// allocated before anything changes: if that allocation throws, this matrix is as it
-    /// was and no report is written.
+    /// was and no report is written. \since 1.0.0
     NMatrix operator=(const NMatrix& source);
+    ///@}
+
+    /// \name Text
+    /// Defined in NMatrix.cpp, or inline here. Released in 1.0.0: ToString and both
+    /// Print. Open: the streaming operator<< (a free function below the class).
+    ///@{
+
+    /// "Class Name: ..\nObject Name: ..\nMatrix Size: (rows,columns)\n". \since 1.0.0
+    std::string ToString() override;
+
+    /// Prints a banner, the description and the elements row by row to standard output.
+    /// `per_line` other than -1 (and 0) ends the line after every per_line-th value of a
+    /// row except its last. `scientific` sets std::ios_base::scientific on std::cout when
+    /// it is not set yet, and it stays set for the rest of the process. That first
+    /// scientific print writes the stream's flags, so it must not run concurrently with
+    /// any other output to std::cout; once the flag is set, prints from several threads
+    /// only read it (their lines may interleave). \since 1.0.0
+    void Print(int per_line, bool scientific);
+    /// The same as Print(-1, false). \since 1.0.0
+    void Print() { Print(-1, false); }
+    ///@}
+
+    /// \name Arithmetic
+    /// Defined in NMatrix_arithmetic.cpp, or inline here. Released in 1.0.0: Add,
+    /// Sub, Multi(a, b), Scalar_Product, the member operators +, - and * and the two
+    /// scalar operator* (free functions below the class). Open: Multi(a, b, threads),
+    /// Hadamard, the compound operators, negation and the comparisons.
+    ///@{
 
     /// this = a + b, element-wise. Any of a and b may be this matrix. 0, or 1 (report,
-    /// unchanged) unless this, a and b all have the same shape.
+    /// unchanged) unless this, a and b all have the same shape. \since 1.0.0
     int Add(const NMatrix& a, const NMatrix& b);
-    /// this = a - b, element-wise; as Add.
+    /// this = a - b, element-wise; as Add. \since 1.0.0
     int Sub(const NMatrix& a, const NMatrix& b);
     /// this = a x b. Each element sums its products in increasing k from 0.0, one rounding
     /// per product and per addition, so results are reproducible bit for bit. Refused
     /// (report, 1, unchanged) unless this is a.rows x b.columns and a.columns == b.rows.
-    /// This matrix may be, or share storage with, a or b.
+    /// This matrix may be, or share storage with, a or b. \since 1.0.0
     int Multi(const NMatrix& a, const NMatrix& b);
     /// this = a x b as Multi(a, b), on up to `threads` OpenMP threads (0 or less: the
     /// OpenMP runtime's default). The team is capped by the work, so that no thread gets
@@ -167,7 +207,114 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// Multi(a, b) (location NMatrix::Multi); 1 on refusal, 0 otherwise.
     int Multi(const NMatrix& a, const NMatrix& b, int threads);
 
+    /// this(i, j) = a(i, j) * b(i, j): the element-wise product, one IEEE multiplication
+    /// per element. Any of a and b may be this matrix. 0, or 1 (report at
+    /// "<class>::Hadamard", unchanged) unless this, a and b all have the same shape.
+    int Hadamard(const NMatrix& a, const NMatrix& b);
+
+    /// Multiplies every element by x in place: element times x, one IEEE multiplication
+    /// each, in row-major order. \since 1.0.0
+    void Scalar_Product(double x) { scale_elements(data, element_count(), x); }
+
+    /// this + m as a new matrix owning its buffer, named "NMatrix" with an empty object
+    /// name. On a shape mismatch: a report and a matrix of m's shape with every element
+    /// 0.0. Not a const member: a const matrix can only be the right operand of the three
+    /// member operators (Add, Sub and Multi take const operands). \since 1.0.0
+    NMatrix operator+(const NMatrix& m);
+    /// this - m; as operator+ (m's shape on refusal). \since 1.0.0
+    NMatrix operator-(const NMatrix& m);
+    /// this x m; as operator+, with the rows of this and the columns of m on refusal.
+    /// \since 1.0.0
+    NMatrix operator*(const NMatrix& m);
+
+    /// this = this + m through Add: refused as Add is (report at "<class>::Add", this
+    /// unchanged). Returns this matrix.
+    NMatrix& operator+=(const NMatrix& m);
+    /// this = this - m through Sub; refused as Sub is. Returns this matrix.
+    NMatrix& operator-=(const NMatrix& m);
+    /// Every element times x, as Scalar_Product. Returns this matrix.
+    NMatrix& operator*=(double x);
+    /// Every element divided by x (one IEEE division each, row-major), so 1.0 / 0.0 gives
+    /// infinity and 0.0 / 0.0 NaN. Returns this matrix.
+    NMatrix& operator/=(double x);
+
+    /// A new owned matrix of this shape whose elements have their signs flipped (0.0
+    /// becomes -0.0; a NaN keeps its payload). A matrix without a buffer gives one without.
+    NMatrix operator-() const;
+
+    /// True when both have the same shape and every element compares equal as IEEE
+    /// values: 0.0 == -0.0, and a NaN is equal to nothing. Matrices with no elements (a
+    /// dimension of 0 or less) and the same shape are equal. Names and buffer states do
+    /// not take part.
+    bool operator==(const NMatrix& m) const;
+    /// The negation of operator==.
+    bool operator!=(const NMatrix& m) const { return !(*this == m); }
+    ///@}
+
+    /// \name Reductions
+    /// Defined in NMatrix_arithmetic.cpp. Open. Each reduces the elements of a matrix with
+    /// rows > 0 and columns > 0; a matrix with any other shape reads nothing and gives
+    /// 0.0. Each runs in one fixed order, one rounding per operation, never reassociated,
+    /// so its bits are the same on every machine and thread count.
+    ///@{
+
+    /// Sum: 0.0 plus the elements one at a time in row-major order.
+    double Sum() const;
+    /// 0.0 plus the elements (i, i) in increasing i, for i < min(rows, columns).
+    double Trace() const;
+    /// The square root of 0.0 plus the squares of the elements in row-major order, as
+    /// NVector::Norm sums them (so the two agree bit for bit on a vector). Nothing is
+    /// scaled: squares beyond the double range give infinity (elements above about
+    /// 1.3e154), and squares below it are lost (elements below about 1.5e-162).
+    double Frobenius_Norm() const;
+    /// The largest absolute value of the elements; NaN (the first NaN in row-major order,
+    /// its sign cleared) when any element is NaN.
+    double Max_Abs() const;
+    ///@}
+
+    /// \name Shape work: transpose, identity, rows and columns
+    /// Defined in NMatrix_shape.cpp, or inline here. Open.
+    ///@{
+
+    /// this = the transpose of a: this(j, i) = a(i, j). This matrix must already be
+    /// a.columns x a.rows; otherwise a report at "<class>::Transpose", 1, unchanged.
+    /// This matrix may be a (square) or share storage with it. A pure permutation of
+    /// values, so its bits never depend on the machine. 0 when done.
+    int Transpose(const NMatrix& a);
+    /// The transpose as a new owned matrix of columns x rows, named "NMatrix" with an empty
+    /// object name.
+    NMatrix Transpose() const;
+
+    /// Ones on the main diagonal, zeros elsewhere, whatever the shape: 0, or 1 (silently,
+    /// nothing written) without a buffer, as Fill.
+    int Identity();
+    /// A new owned new_rows x new_columns matrix with ones on the main diagonal and zeros
+    /// elsewhere. Dimensions as for NMatrix(int, int).
+    static NMatrix Identity(int new_rows, int new_columns);
+    /// The n x n identity matrix.
+    static NMatrix Identity(int n) { return Identity(n, n); }
+
+    /// `out` becomes row `row` of this matrix as a 1 x columns row vector: when out
+    /// already has that shape its buffer (wrapped or owned) receives the elements,
+    /// otherwise it takes a new owned buffer, as Copy does. `out` may share storage with
+    /// this matrix, or be it. Refused (report at "<class>::Get_Row", 1, out unchanged)
+    /// unless 0 <= row < rows and columns >= 0.
+    int Get_Row(int row, NVector& out) const;
+    /// `out` becomes column `column` as a rows x 1 column vector; as Get_Row. Refused
+    /// (report at "<class>::Get_Column") unless 0 <= column < columns and rows >= 0.
+    int Get_Column(int column, NVector& out) const;
+    /// Row `row` takes the elements of v (read by the vector rules of NVector, so a
+    /// vector of general shape gives its first column). v may share storage with this
+    /// matrix. Refused (report at "<class>::Set_Row", 1, nothing changed) unless
+    /// 0 <= row < rows, columns >= 0 and v's length equals columns.
+    int Set_Row(int row, const NVector& v);
+    /// Column `column` takes the elements of v; as Set_Row, with v's length equal to rows
+    /// (report at "<class>::Set_Column").
+    int Set_Column(int column, const NVector& v);
+    ///@}
+
     /// \name Solvers
+    /// Defined in NMatrix_solvers.cpp. Open.
     /// Each works on copies of its operands and stores its result only when it succeeds,
     /// so the receiver may be, or share storage with, any operand. A refusal writes one
     /// report, returns 1 and leaves the receiver unchanged; a shape mismatch (a negative
@@ -220,116 +367,15 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 
-    /// Multiplies every element by x in place: element times x, one IEEE multiplication
-    /// each, in row-major order.
-    void Scalar_Product(double x) { scale_elements(data, element_count(), x); }
-
-    /// New matrices, each owning its buffer, named "NMatrix" with an empty object name.
-    /// On a shape mismatch they write a report and return a matrix of the shape given
-    /// below with every element 0.0.
-    /// These three are not const members: a const matrix can only be their right operand
-    /// (Add, Sub and Multi take const operands).
-    NMatrix operator+(const NMatrix& m);  ///< this + m; shape of m on refusal
-    NMatrix operator-(const NMatrix& m);  ///< this - m; shape of m on refusal
-    NMatrix operator*(const NMatrix& m);  ///< this x m; rows of this, columns of m
-
-    /// this = this + m through Add: refused as Add is (report at "<class>::Add", this
-    /// unchanged). Returns this matrix.
-    NMatrix& operator+=(const NMatrix& m);
-    /// this = this - m through Sub; refused as Sub is. Returns this matrix.
-    NMatrix& operator-=(const NMatrix& m);
-    /// Every element times x, as Scalar_Product. Returns this matrix.
-    NMatrix& operator*=(double x);
-    /// Every element divided by x (one IEEE division each, row-major), so 1.0 / 0.0 gives
-    /// infinity and 0.0 / 0.0 NaN. Returns this matrix.
-    NMatrix& operator/=(double x);
-
-    /// A new owned matrix of this shape whose elements have their signs flipped (0.0
-    /// becomes -0.0; a NaN keeps its payload). A matrix without a buffer gives one without.
-    NMatrix operator-() const;
-
-    /// True when both have the same shape and every element compares equal as IEEE
-    /// values: 0.0 == -0.0, and a NaN is equal to nothing. Matrices with no elements (a
-    /// dimension of 0 or less) and the same shape are equal. Names and buffer states do
-    /// not take part.
-    bool operator==(const NMatrix& m) const;
-    /// The negation of operator==.
-    bool operator!=(const NMatrix& m) const { return !(*this == m); }
-
-    /// this(i, j) = a(i, j) * b(i, j): the element-wise product, one IEEE multiplication
-    /// per element. Any of a and b may be this matrix. 0, or 1 (report at
-    /// "<class>::Hadamard", unchanged) unless this, a and b all have the same shape.
-    int Hadamard(const NMatrix& a, const NMatrix& b);
-
-    /// this = the transpose of a: this(j, i) = a(i, j). This matrix must already be
-    /// a.columns x a.rows; otherwise a report at "<class>::Transpose", 1, unchanged.
-    /// This matrix may be a (square) or share storage with it. A pure permutation of
-    /// values, so its bits never depend on the machine. 0 when done.
-    int Transpose(const NMatrix& a);
-    /// The transpose as a new owned matrix of columns x rows, named "NMatrix" with an empty
-    /// object name.
-    NMatrix Transpose() const;
-
-    /// Ones on the main diagonal, zeros elsewhere, whatever the shape: 0, or 1 (silently,
-    /// nothing written) without a buffer, as Fill.
-    int Identity();
-    /// A new owned new_rows x new_columns matrix with ones on the main diagonal and zeros
-    /// elsewhere. Dimensions as for NMatrix(int, int).
-    static NMatrix Identity(int new_rows, int new_columns);
-    /// The n x n identity matrix.
-    static NMatrix Identity(int n) { return Identity(n, n); }
-
-    /// `out` becomes row `row` of this matrix as a 1 x columns row vector: when out
-    /// already has that shape its buffer (wrapped or owned) receives the elements,
-    /// otherwise it takes a new owned buffer, as Copy does. `out` may share storage with
-    /// this matrix, or be it. Refused (report at "<class>::Get_Row", 1, out unchanged)
-    /// unless 0 <= row < rows and columns >= 0.
-    int Get_Row(int row, NVector& out) const;
-    /// `out` becomes column `column` as a rows x 1 column vector; as Get_Row. Refused
-    /// (report at "<class>::Get_Column") unless 0 <= column < columns and rows >= 0.
-    int Get_Column(int column, NVector& out) const;
-    /// Row `row` takes the elements of v (read by the vector rules of NVector, so a
-    /// vector of general shape gives its first column). v may share storage with this
-    /// matrix. Refused (report at "<class>::Set_Row", 1, nothing changed) unless
-    /// 0 <= row < rows, columns >= 0 and v's length equals columns.
-    int Set_Row(int row, const NVector& v);
-    /// Column `column` takes the elements of v; as Set_Row, with v's length equal to rows
-    /// (report at "<class>::Set_Column").
-    int Set_Column(int column, const NVector& v);
-
-    /// Reductions over the elements of a matrix with rows > 0 and columns > 0; a matrix
-    /// with any other shape reads nothing and gives 0.0. Each runs in one fixed order,
-    /// one rounding per operation, never reassociated, so its bits are the same on every
-    /// machine and thread count.
-    ///
-    /// Sum: 0.0 plus the elements one at a time in row-major order.
-    double Sum() const;
-    /// 0.0 plus the elements (i, i) in increasing i, for i < min(rows, columns).
-    double Trace() const;
-    /// The square root of 0.0 plus the squares of the elements in row-major order, as
-    /// NVector::Norm sums them (so the two agree bit for bit on a vector). Nothing is
-    /// scaled: squares beyond the double range give infinity (elements above about
-    /// 1.3e154), and squares below it are lost (elements below about 1.5e-162).
-    double Frobenius_Norm() const;
-    /// The largest absolute value of the elements; NaN (the first NaN in row-major order,
-    /// its sign cleared) when any element is NaN.
-    double Max_Abs() const;
-
-    /// Prints a banner, the description and the elements row by row to standard output.
-    /// `per_line` other than -1 (and 0) ends the line after every per_line-th value of a
-    /// row except its last. `scientific` sets std::ios_base::scientific on std::cout when
-    /// it is not set yet, and it stays set for the rest of the process. That first
-    /// scientific print writes the stream's flags, so it must not run concurrently with
-    /// any other output to std::cout; once the flag is set, prints from several threads
-    /// only read it (their lines may interleave).
-    void Print(int per_line, bool scientific);
-    /// The same as Print(-1, false).
-    void Print() { Print(-1, false); }
-
+    /// \name Fields
+    /// Released in 1.0.0: their order, types and meaning.
+    ///@{
     double* data = nullptr;  ///< Row-major elements; see the storage states above.
     int rows = 0;            ///< Number of rows.
     int columns = 0;         ///< Number of columns.
     bool owns_data = false;  ///< True when `data` was allocated by this matrix.
+
+    ///@}
 
   private:
     /// v[i] * x into v[i] for i < count, by the vectorised loop chosen for this processor.
@@ -346,7 +392,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     }
 };
 
-/// x * every element of m, as a new matrix.
+/// x * every element of m, as a new matrix (Arithmetic; inline). \since 1.0.0
 inline NMatrix operator*(double x, const NMatrix& m) {
     NMatrix result(m.rows, m.columns, nullptr);
     result.Copy(m);
@@ -354,7 +400,7 @@ inline NMatrix operator*(double x, const NMatrix& m) {
     return result;
 }
 
-/// Every element of m * x, as a new matrix; the same as x * m.
+/// Every element of m * x, as a new matrix; the same as x * m. \since 1.0.0
 inline NMatrix operator*(const NMatrix& m, double x) {
     return x * m;
 }
@@ -363,7 +409,8 @@ inline NMatrix operator*(const NMatrix& m, double x) {
 /// banner or description and without flushing. Values are written with the stream's own
 /// format (flags, precision; a width set before the call applies to every value), so
 /// `os << std::setprecision(17) << m` writes values that read back exactly. The stream's
-/// flags and precision are left as they were; its width is 0 afterwards.
+/// flags and precision are left as they were; its width is 0 afterwards. (Text, defined in
+/// NMatrix.cpp; open.)
 NORVALIN_EXPORT std::ostream& operator<<(std::ostream& os, const NMatrix& m);
 
 }  // namespace Norvalin

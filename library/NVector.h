@@ -71,15 +71,6 @@ class NORVALIN_EXPORT NVector : public NMatrix {
     /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product). The
     /// operands are only read.
     static double Dot_Product(NVector& first, NVector& second);
-
-  private:
-    // NMatrix's row and column operations read vectors through the rules below.
-    friend class NMatrix;
-
-    int length() const;
-    double read(int i) const;
-    void write(int i, double value);
-    bool is_general_shape() const { return rows != 1 && columns != 1; }
 };
 
 }  // namespace Norvalin

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>
-#include <detail/kernels.h>
+#include <detail/elementwise.h>
+#include <detail/team.h>
+#include <detail/variants.h>
 
 #include <omp.h>
 

@@ -13,7 +13,8 @@
 //                               report, so a build or runtime options that hide races in
 //                               Copy cannot pass the grid silently
 #include <NMatrix.h>
-#include <detail/kernels.h>
+#include <detail/team.h>
+#include <detail/variants.h>
 
 #include <omp.h>
 

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// NMatrix: the solver members: linear systems, determinant, inverse, Cholesky
+// factorisation and least squares. Each checks the shapes, factorises a working copy
+// with the routines of detail/ (lu.h, cholesky.h, householder.h, back_substitution.h),
+// reports a refusal and stores its result only when it succeeds. Every routine runs in
+// one order of operations that depends only on the operands' shapes, on the calling
+// thread; loops may be vectorised across independent elements, never within one sum
+// (the library is compiled without contraction and without reassociation).
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "NMatrix.h"
+#include "detail/arrays.h"
+#include "detail/back_substitution.h"
+#include "detail/cholesky.h"
+#include "detail/householder.h"
+#include "detail/lu.h"
+#include "reports.h"
+
+namespace Norvalin {
+
+using kernels::row_of;
+
+namespace {
+
+/// True when a is square (n x n, n >= 0), b has n rows and x has b's shape.
+bool fits_system(const NMatrix& x, const NMatrix& a, const NMatrix& b) {
+    const int n = a.rows;
+    return n >= 0 && a.columns == n && b.rows == n && b.columns >= 0 && x.rows == n &&
+           x.columns == b.columns;
+}
+
+/// The rows * columns elements of m (both non-negative) as a new array.
+std::vector<double> elements_of(const NMatrix& m) {
+    const std::size_t n = static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.columns);
+    return n == 0 ? std::vector<double>() : std::vector<double>(m.data, m.data + n);
+}
+
+/// Row stride of the factorisations' working copy of an n x n matrix: n rounded up to
+/// whole 64-byte lines, made an odd number of lines, so that the rows of one column do
+/// not all fall into the same cache set (as they would for n a multiple of 512). It
+/// places the elements only: no result depends on it.
+int padded_stride(int n) {
+    int lda = (n + 7) / 8 * 8;
+    if ((lda / 8) % 2 == 0) {
+        lda += 8;
+    }
+    return lda;
+}
+
+/// The n x n a (or, with lower_only, its lower triangle, the rest 0.0) in a working copy
+/// of row stride lda.
+std::vector<double> working_copy(const NMatrix& a, int lda, bool lower_only) {
+    const int n = a.rows;
+    std::vector<double> w(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda), 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double* from = row_of(a.data, i, n);
+        std::copy(from, from + (lower_only ? i + 1 : n), row_of(w.data(), i, lda));
+    }
+    return w;
+}
+
+/// The n x n identity.
+std::vector<double> identity_of(int n) {
+    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        row_of(x.data(), i, n)[i] = 1.0;
+    }
+    return x;
+}
+
+/// Shared body of Solve and Inverse: x = a^-1 rhs, rhs holding n x k elements (x's
+/// shape, already checked), with the report `singular` when a is singular.
+int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
+                  const reports::Report& singular) {
+    const int n = a.rows;
+    const int lda = padded_stride(n);
+    std::vector<double> lu = working_copy(a, lda, false);
+    std::vector<int> pivots(static_cast<std::size_t>(n));
+    if (kernels::lu_factor(lu.data(), n, lda, pivots.data()) < 0) {
+        reports::write(x, singular);
+        return 1;
+    }
+    if (!rhs.empty()) {
+        kernels::lu_substitute(lu.data(), n, lda, pivots.data(), rhs.data(), x.columns);
+    }
+    std::copy(rhs.begin(), rhs.end(), x.data);
+    return 0;
+}
+
+/// Shared body of Cholesky and Cholesky_Solve: the factor of a into l (row stride lda),
+/// with the report `not_positive` when a is not positive definite.
+bool cholesky_into(const NMatrix& x, const NMatrix& a, int lda, std::vector<double>& l,
+                   const reports::Report& not_positive) {
+    l = working_copy(a, lda, true);
+    if (!kernels::cholesky_factor(l.data(), a.rows, lda)) {
+        reports::write(x, not_positive);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int NMatrix::Solve(const NMatrix& a, const NMatrix& b) {
+    if (!fits_system(*this, a, b)) {
+        reports::write(*this, reports::kSolve);
+        return 1;
+    }
+    return a.rows == 0 ? 0 : lu_solve_into(*this, a, elements_of(b), reports::kSolveSingular);
+}
+
+double NMatrix::Determinant() const {
+    const int n = rows;
+    if (n < 0 || columns != n) {
+        reports::write(*this, reports::kDeterminant);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (n == 0) {
+        return 1.0;
+    }
+    const int lda = padded_stride(n);
+    std::vector<double> lu = working_copy(*this, lda, false);
+    std::vector<int> pivots(static_cast<std::size_t>(n));
+    const int interchanges = kernels::lu_factor(lu.data(), n, lda, pivots.data());
+    if (interchanges < 0) {
+        return 0.0;
+    }
+    return kernels::lu_determinant(lu.data(), n, lda, interchanges);
+}
+
+int NMatrix::Inverse(const NMatrix& a) {
+    if (!fits_system(*this, a, a)) {
+        reports::write(*this, reports::kInverse);
+        return 1;
+    }
+    return a.rows == 0 ? 0
+                       : lu_solve_into(*this, a, identity_of(a.rows), reports::kInverseSingular);
+}
+
+int NMatrix::Cholesky(const NMatrix& a) {
+    if (!fits_system(*this, a, a)) {
+        reports::write(*this, reports::kCholesky);
+        return 1;
+    }
+    if (a.rows == 0) {
+        return 0;
+    }
+    const int n = a.rows;
+    const int lda = padded_stride(n);
+    std::vector<double> l;
+    if (!cholesky_into(*this, a, lda, l, reports::kCholeskyNotPositive)) {
+        return 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        const double* from = row_of(l.data(), i, lda);
+        std::copy(from, from + n, row_of(data, i, n));
+    }
+    return 0;
+}
+
+int NMatrix::Cholesky_Solve(const NMatrix& a, const NMatrix& b) {
+    if (!fits_system(*this, a, b)) {
+        reports::write(*this, reports::kCholeskySolve);
+        return 1;
+    }
+    if (a.rows == 0) {
+        return 0;
+    }
+    const int lda = padded_stride(a.rows);
+    std::vector<double> l;
+    if (!cholesky_into(*this, a, lda, l, reports::kCholeskySolveNotPositive)) {
+        return 1;
+    }
+    std::vector<double> x = elements_of(b);
+    if (!x.empty()) {
+        kernels::cholesky_substitute(l.data(), a.rows, lda, x.data(), b.columns);
+    }
+    std::copy(x.begin(), x.end(), data);
+    return 0;
+}
+
+int NMatrix::Least_Squares(const NMatrix& a, const NMatrix& b) {
+    const int m = a.rows;
+    const int n = a.columns;
+    if (n < 0 || m < n || b.rows != m || b.columns < 0 || rows != n || columns != b.columns) {
+        reports::write(*this, reports::kLeastSquares);
+        return 1;
+    }
+    if (n == 0) {
+        return 0;
+    }
+    const int k = b.columns;
+    std::vector<double> qr = elements_of(a);
+    std::vector<double> y = elements_of(b);
+    std::vector<double> w(static_cast<std::size_t>(std::max(n, k)));
+    if (!kernels::householder_qr(qr.data(), m, n, y.data(), k, w.data())) {
+        reports::write(*this, reports::kLeastSquaresRank);
+        return 1;
+    }
+    if (!y.empty()) {
+        kernels::back_substitute(qr.data(), n, n, y.data(), k);
+    }
+    std::copy_n(y.begin(), static_cast<std::size_t>(n) * static_cast<std::size_t>(k), data);
+    return 0;
+}
+
+}  // namespace Norvalin

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: Cholesky factorisation (cholesky.h).
+#include "cholesky.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "arrays.h"
+#include "trailing_update.h"
+
+namespace Norvalin {
+namespace kernels {
+
+namespace {
+
+/// The panel step for one row i: for c from j0 to `last` in increasing order, s = a(i, c)
+/// minus a(i, j) * a(c, j) for j from j0 to c - 1 in increasing order, then
+/// a(i, c) = sqrt(s) when c == i, else s / a(c, c). False when a diagonal s is not
+/// positive (or is NaN).
+bool panel_row(double* a, int lda, int i, int j0, int last) {
+    double* row = row_of(a, i, lda);
+    for (int c = j0; c <= last; ++c) {
+        const double* lc = row_of(a, c, lda);
+        double s = row[c];
+        for (int j = j0; j < c; ++j) {
+            s = s - row[j] * lc[j];
+        }
+        if (c == i) {
+            if (!(s > 0.0)) {
+                return false;
+            }
+            row[c] = std::sqrt(s);
+        } else {
+            row[c] = s / lc[c];
+        }
+    }
+    return true;
+}
+
+/// The panel step for four rows i..i+3 below the panel's diagonal block at once: the
+/// same operations as panel_row on each row, interleaved so that four independent sums
+/// are in flight.
+void panel_rows4(double* a, int lda, int i, int j0, int j1) {
+    double* r0 = row_of(a, i, lda);
+    double* r1 = row_of(a, i + 1, lda);
+    double* r2 = row_of(a, i + 2, lda);
+    double* r3 = row_of(a, i + 3, lda);
+    for (int c = j0; c < j1; ++c) {
+        const double* lc = row_of(a, c, lda);
+        double s0 = r0[c], s1 = r1[c], s2 = r2[c], s3 = r3[c];
+        for (int j = j0; j < c; ++j) {
+            s0 = s0 - r0[j] * lc[j];
+            s1 = s1 - r1[j] * lc[j];
+            s2 = s2 - r2[j] * lc[j];
+            s3 = s3 - r3[j] * lc[j];
+        }
+        r0[c] = s0 / lc[c];
+        r1[c] = s1 / lc[c];
+        r2[c] = s2 / lc[c];
+        r3[c] = s3 / lc[c];
+    }
+}
+
+}  // namespace
+
+bool cholesky_factor(double* a, int n, int lda) {
+    UpdateScratch scratch(n);
+    for (int j0 = 0; j0 < n; j0 += kPanel) {
+        const int depth = std::min(kPanel, n - j0);
+        const int j1 = j0 + depth;
+        for (int i = j0; i < j1; ++i) {
+            if (!panel_row(a, lda, i, j0, i)) {
+                return false;
+            }
+        }
+        int i = j1;
+        for (; i + 4 <= n; i += 4) {
+            panel_rows4(a, lda, i, j0, j1);
+        }
+        for (; i < n; ++i) {
+            panel_row(a, lda, i, j0, j1 - 1);
+        }
+        if (j1 == n) {
+            break;
+        }
+        trailing_update(a, n, lda, j0, depth, true, scratch);
+    }
+    for (int i = 0; i < n; ++i) {
+        double* row = row_of(a, i, lda);
+        std::fill(row + i + 1, row + n, 0.0);
+    }
+    return true;
+}
+
+void cholesky_substitute(const double* l, int n, int lda, double* x, int k) {
+    for (int i = 0; i < n; ++i) {
+        double* xi = row_of(x, i, k);
+        const double* li = row_of(l, i, lda);
+        for (int j = 0; j < i; ++j) {
+            const double* xj = row_of(x, j, k);
+            for (int c = 0; c < k; ++c) {
+                xi[c] = xi[c] - li[j] * xj[c];
+            }
+        }
+        for (int c = 0; c < k; ++c) {
+            xi[c] = xi[c] / li[i];
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double* xi = row_of(x, i, k);
+        for (int j = i + 1; j < n; ++j) {
+            const double lji = row_of(l, j, lda)[i];
+            const double* xj = row_of(x, j, k);
+            for (int c = 0; c < k; ++c) {
+                xi[c] = xi[c] - lji * xj[c];
+            }
+        }
+        const double lii = row_of(l, i, lda)[i];
+        for (int c = 0; c < k; ++c) {
+            xi[c] = xi[c] / lii;
+        }
+    }
+}
+
+}  // namespace kernels
+}  // namespace Norvalin

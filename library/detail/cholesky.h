@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: Cholesky factorisation and its substitution, in the manner of
+// LAPACK's dpotrf and dpotrs (lower). Not installed, not part of the public interface.
+//
+// Purpose
+//   cholesky_factor      L with L L^T = a for a symmetric positive definite n x n a, in
+//                        place: L in the lower triangle, 0.0 in the upper one.
+//   cholesky_substitute  x = L^-T L^-1 x, which solves a x = b for x holding b on entry.
+//
+// Arguments
+//   a, l    the n x n matrix, rows lda apart (lda >= n). cholesky_factor reads only its
+//           lower triangle (diagonal included) and overwrites all of it.
+//   n, lda  its order (n >= 1) and row stride.
+//   x, k    n x k row-major (k columns, tightly packed), overwritten.
+//
+// Refusal
+//   cholesky_factor returns false when a pivot is not positive or is NaN (a is then
+//   partly factorised); true on success. cholesky_substitute refuses nothing.
+//
+// Order of operations
+//   cholesky_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one
+//   narrower), in increasing j0:
+//    1. for each row i >= j0 in increasing order and each of its panel columns c <= i in
+//       increasing order: s = a(i, c) minus a(i, j) * a(c, j) for j from j0 to c - 1 in
+//       increasing order; a(i, c) = sqrt(s) on the diagonal (refused unless s > 0),
+//       else s / a(c, c). Rows below the panel run four at a time, interleaved, each
+//       with exactly these operations;
+//    2. every a(i, c) with j1 <= c <= i becomes a(i, c) - P(i, c), with P(i, c) the sum
+//       from 0.0 of a(i, k) * a(c, k) for k from j0 to j1 - 1 in increasing order
+//       (trailing_update.h);
+//   then the upper triangle becomes 0.0.
+//   cholesky_substitute:
+//    1. for each row i in increasing order, each j < i in increasing order:
+//       x(i, c) = x(i, c) - l(i, j) * x(j, c); then x(i, c) = x(i, c) / l(i, i);
+//    2. for each row i in decreasing order, each j > i in increasing order:
+//       x(i, c) = x(i, c) - l(j, i) * x(j, c); then x(i, c) = x(i, c) / l(i, i).
+#ifndef NORVALIN_DETAIL_CHOLESKY_H
+#define NORVALIN_DETAIL_CHOLESKY_H
+
+namespace Norvalin {
+namespace kernels {
+
+bool cholesky_factor(double* a, int n, int lda);
+void cholesky_substitute(const double* l, int n, int lda, double* x, int k);
+
+}  // namespace kernels
+}  // namespace Norvalin
+
+#endif  // NORVALIN_DETAIL_CHOLESKY_H

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: LU factorisation with partial pivoting, its substitution and its
+// determinant, in the manner of LAPACK's dgetrf and dgetrs. Not installed, not part of
+// the public interface.
+//
+// Purpose
+//   lu_factor       P a = L U of the n x n a, in place: L (unit diagonal, not stored)
+//                   below the diagonal, U on and above it.
+//   lu_substitute   x = U^-1 L^-1 P x, which solves a x = b for x holding b on entry.
+//   lu_determinant  the determinant from the factorisation.
+//
+// Arguments
+//   a, lu      the n x n matrix, rows lda apart (lda >= n); a is overwritten by L and U.
+//   n, lda     its order (n >= 1) and row stride.
+//   pivots     n ints: step j interchanged rows j and pivots[j] (written by lu_factor).
+//   x, k       n x k row-major (k columns, tightly packed), overwritten.
+//   interchanges  lu_factor's result.
+//
+// Refusal
+//   lu_factor returns the number of row interchanges, or -1 when a pivot is exactly zero
+//   (a is then partly factorised). The others refuse nothing.
+//
+// Order of operations
+//   lu_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one narrower),
+//   in increasing j0:
+//    1. for each column j of the panel in increasing order: the pivot is the first row
+//       i >= j of largest |a(i, j)|; rows j and pivot are interchanged over all n
+//       columns; then for each row i > j in increasing order, l = a(i, j) / a(j, j) is
+//       stored and a(i, c) = a(i, c) - l * a(j, c) for the panel's columns c > j;
+//    2. for each row r of the panel in increasing order and each k from j0 to r - 1 in
+//       increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for every c >= j1;
+//    3. every a(i, c) with i, c >= j1 becomes a(i, c) - P(i, c), with P(i, c) the sum
+//       from 0.0 of a(i, k) * a(k, c) for k from j0 to j1 - 1 in increasing order
+//       (trailing_update.h).
+//   lu_substitute:
+//    1. the interchanges of rows j and pivots[j] of x, for j in increasing order;
+//    2. for each row i in increasing order and each j < i in increasing order:
+//       x(i, c) = x(i, c) - l(i, j) * x(j, c);
+//    3. back_substitute (back_substitution.h) with U.
+//   lu_determinant: the product of U's diagonal in increasing row order from 1.0,
+//   negated when `interchanges` is odd.
+#ifndef NORVALIN_DETAIL_LU_H
+#define NORVALIN_DETAIL_LU_H
+
+namespace Norvalin {
+namespace kernels {
+
+int lu_factor(double* a, int n, int lda, int* pivots);
+void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* x, int k);
+double lu_determinant(const double* lu, int n, int lda, int interchanges);
+
+}  // namespace kernels
+}  // namespace Norvalin
+
+#endif  // NORVALIN_DETAIL_LU_H

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the product's entry (product.h).
+#include "product.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+#include "arrays.h"
+#include "team.h"
+#include "variants.h"
+
+namespace Norvalin {
+namespace kernels {
+
+void product(double* out, const double* a, const double* b, Shape shape, int threads) {
+    const int m = shape.m;
+    const int n = shape.n > 0 ? shape.n : 0;
+    const int p = shape.p;
+    if (m <= 0 || p <= 0) {
+        return;
+    }
+    const int team = product_team(m, n, p, threads);
+    const std::size_t rows = static_cast<std::size_t>(m);
+    const std::size_t inner = static_cast<std::size_t>(n);
+    const std::size_t columns = static_cast<std::size_t>(p);
+    const std::size_t count = rows * columns;
+    if (overlaps(out, count, a, rows * inner) || overlaps(out, count, b, inner * columns)) {
+        // out is overwritten while the product still reads the operands: build the
+        // product aside, then store it.
+        std::unique_ptr<double[]> aside(new double[count]);
+        multiply_parallel(multiply, aside.get(), a, b, m, n, p, team);
+        std::copy_n(aside.get(), count, out);
+        return;
+    }
+    multiply_parallel(multiply, out, a, b, m, n, p, team);
+}
+
+}  // namespace kernels
+}  // namespace Norvalin

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the product's thread team (team.h).
+#include "team.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "blocked_product.h"  // kRowBlock, kTileRows
+
+namespace Norvalin {
+namespace kernels {
+
+int product_team(int m, int n, int p, int threads) {
+    if (threads <= 0) {
+        threads = omp_get_max_threads();
+    }
+    if (m <= 0 || n <= 0 || p <= 0) {
+        return 1;
+    }
+    const double work = 2.0 * m * n * p;
+    const double by_work = work / kMinFlopsPerThread;
+    const int by_rows = (m + kTileRows - 1) / kTileRows;
+    int team = std::min(threads, by_rows);
+    if (by_work < team) {
+        team = static_cast<int>(by_work);
+    }
+    return team > 1 ? team : 1;
+}
+
+void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,
+                       int n, int p, int team) {
+    if (team <= 1 || m <= 1) {
+        kernel(out, a, b, m, n, p);
+        return;
+    }
+    const std::size_t lda = static_cast<std::size_t>(n > 0 ? n : 0);
+    const std::size_t ld = static_cast<std::size_t>(p > 0 ? p : 0);
+    const long long rows = m;
+    const long long per_thread = (rows + team - 1) / team;
+    long long band = std::max<long long>(kRowBlock, per_thread / kBandsPerThread);
+    band = std::min(band, per_thread);
+    band = (band + kTileRows - 1) / kTileRows * kTileRows;
+    const long long bands = (rows + band - 1) / band;
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (long long i = 0; i < bands; ++i) {
+        const long long begin = i * band;
+        const long long end = std::min(rows, begin + band);
+        kernel(out + static_cast<std::size_t>(begin) * ld,
+               a + static_cast<std::size_t>(begin) * lda, b, static_cast<int>(end - begin), n, p);
+    }
+}
+
+}  // namespace kernels
+}  // namespace Norvalin

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the table of variants and the choice among them (variants.h).
+#include "variants.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace Norvalin {
+namespace kernels {
+
+namespace {
+
+bool always() {
+    return true;
+}
+
+/// In order of preference: a later variant of the table is never faster than an earlier
+/// one that is available.
+const Variant kTable[] = {
+    {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2},
+    {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic},
+};
+
+std::atomic<const Variant*> forced{nullptr};
+
+const Variant& active() {
+    const Variant* variant = forced.load(std::memory_order_relaxed);
+    return variant != nullptr ? *variant : chosen_variant();
+}
+
+}  // namespace
+
+const Variant* find_variant(const char* name) {
+    for (const Variant& variant : kTable) {
+        if (name != nullptr && std::strcmp(variant.name, name) == 0) {
+            return &variant;
+        }
+    }
+    return nullptr;
+}
+
+const Variant& chosen_variant() {
+    static const Variant& chosen = []() -> const Variant& {
+        for (const Variant& variant : kTable) {
+            if (variant.available()) {
+                return variant;
+            }
+        }
+        return kTable[sizeof kTable / sizeof kTable[0] - 1];
+    }();
+    return chosen;
+}
+
+bool force_variant_for_testing(const char* name) {
+    if (name == nullptr) {
+        forced.store(nullptr, std::memory_order_relaxed);
+        return true;
+    }
+    const Variant* variant = find_variant(name);
+    if (variant == nullptr || !variant->available()) {
+        return false;
+    }
+    forced.store(variant, std::memory_order_relaxed);
+    return true;
+}
+
+void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
+    active().multiply(out, a, b, m, n, p);
+}
+
+void scale(double* v, long long count, double x) {
+    active().scale(v, count, x);
+}
+
+}  // namespace kernels
+}  // namespace Norvalin

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the product and scale variants, one instruction set each, and the
+// table that chooses among them. Not installed, not part of the public interface and not
+// exported from a shared library; the tests and benchmarks call the variants directly
+// through the internal static library.
+//
+// Purpose
+//   Each variant compiles the blocked product of blocked_product.h around a register tile
+//   of its instruction set, and the scale loop of elementwise.h, for that instruction set
+//   (variant_generic.cpp: the build's default target; variant_avx2.cpp: AVX2 without
+//   FMA). The table (variants.cpp) lists them in order of preference, each with its
+//   availability test; the first one this build and processor can run is chosen once,
+//   on first use, and multiply and scale run it.
+//
+// Arguments
+//   As MultiplyFn, BlockedMultiplyFn and ScaleFn below.
+//
+// Refusal
+//   None: every variant computes the same bits. force_variant_for_testing refuses
+//   (returns false, changes nothing) a name that is not in the table or whose variant
+//   cannot run here.
+//
+// Order of operations
+//   Those of blocked_product.h and of the scale loop of elementwise.h, whatever variant:
+//   the variants differ in speed only.
+#ifndef NORVALIN_DETAIL_VARIANTS_H
+#define NORVALIN_DETAIL_VARIANTS_H
+
+namespace Norvalin {
+namespace kernels {
+
+/// out = a (m x n) times b (n x p), all row-major and tightly packed, out sharing no
+/// storage with a or b, with the bits of the textbook i-j-k loop (blocked_product.h).
+using MultiplyFn = void (*)(double* out, const double* a, const double* b, int m, int n, int p);
+
+/// MultiplyFn with k-blocks of k_block (1 .. kMaxKBlock; other values mean kMaxKBlock).
+using BlockedMultiplyFn = void (*)(double* out, const double* a, const double* b, int m, int n,
+                                   int p, int k_block);
+
+/// v[i] = v[i] * x for i < count.
+using ScaleFn = void (*)(double* v, long long count, double x);
+
+/// One row of the table.
+struct Variant {
+    const char* name;                    ///< "avx2", "generic", ...
+    bool (*available)();                 ///< true when this build and processor can run it
+    MultiplyFn multiply;                 ///< k-blocks of kMaxKBlock
+    BlockedMultiplyFn multiply_blocked;  ///< k-blocks chosen by the caller
+    ScaleFn scale;
+};
+
+/// The generic variant (variant_generic.cpp): 6 x 4 register tiles in two-lane vectors,
+/// SSE2 on x86-64, NEON on AArch64. Always available.
+void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_generic_blocked(double* out, const double* a, const double* b, int m, int n, int p,
+                              int k_block);
+void scale_generic(double* v, long long count, double x);
+
+/// The AVX2 variant (variant_avx2.cpp): 6 x 8 register tiles in ymm registers, no FMA.
+/// Callable only when avx2_available(); in builds without it (NORVALIN_AVX2=OFF, or not
+/// x86 with GCC or clang) its functions are the generic ones and it is never available.
+void multiply_avx2(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_avx2_blocked(double* out, const double* a, const double* b, int m, int n, int p,
+                           int k_block);
+void scale_avx2(double* v, long long count, double x);
+/// True when this build has the AVX2 variant and the processor and OS can run it.
+bool avx2_available();
+
+/// The row of the table named `name`, or nullptr.
+const Variant* find_variant(const char* name);
+
+/// The first available variant of the table, chosen on the first call.
+const Variant& chosen_variant();
+
+/// Until called again, multiply and scale run the variant named `name` whatever the
+/// processor prefers (nullptr: the chosen one again), so that the tests and the fuzzer
+/// reach every variant this machine can run, "generic" among them. False, and nothing
+/// changed, when no available variant has that name. Not for use outside tests: it is a
+/// process-wide switch.
+bool force_variant_for_testing(const char* name);
+
+/// The chosen variant's product and scale (or the forced one's).
+void multiply(double* out, const double* a, const double* b, int m, int n, int p);
+void scale(double* v, long long count, double x);
+
+}  // namespace kernels
+}  // namespace Norvalin
+
+#endif  // NORVALIN_DETAIL_VARIANTS_H
