@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Every member released in 1.0.0 (those the specification names), pinned by its exact
+// Every member released in 1.0.0, pinned by its exact
 // type: a change of name, parameter, result, const-ness, static-ness or virtual-ness
 // stops this file compiling (and of noexcept, for the members that are not overloaded).
 // The open members (CHANGELOG.md, [Unreleased]) are not pinned here; test_everyday.cpp
