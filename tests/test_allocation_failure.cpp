@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
+#include "support/allocations.h"
 
 namespace {
 

@@ -20,15 +20,16 @@
 #include <utility>
 #include <vector>
 
-#include "allocations.h"
-#include "capture.h"
-#include "elements.h"
+#include "model/texts.h"
+#include "support/allocations.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
+using norvalin_model::report;
 using norvalin_test::SameBits;
 
 // The members whose const-ness is part of the interface, by their exact types: code that

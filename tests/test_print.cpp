@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "stream_recorder.h"
+#include "support/capture.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;

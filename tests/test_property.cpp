@@ -4,7 +4,7 @@
 // After every operation the two must agree: the result or status, the exact text on both
 // output streams, the shape, names and buffer state of every object, and every element of
 // every buffer and of every caller's array, bit for bit (Norm alone within rounding). The
-// solvers' model runs the plain reference versions of solver_reference.h.
+// solvers' model runs the plain reference versions of model/solver_reference.h.
 //
 // Seed: NORVALIN_PROPERTY_SEED (default below; CI also runs a fresh one each time); run
 // size: NORVALIN_PROPERTY_SEQUENCES and NORVALIN_PROPERTY_OPERATIONS. A mismatch names the
@@ -32,7 +32,11 @@
 #include <utility>
 #include <vector>
 
-#include "solver_reference.h"
+#include "model/matrix.h"
+#include "model/operations.h"
+#include "support/bits.h"
+#include "support/capture.h"
+#include "support/random.h"
 
 namespace {
 
@@ -47,159 +51,19 @@ constexpr int kSlots = 8;           // objects alive at once
 constexpr int kArrays = 3;          // caller's arrays that objects wrap
 constexpr int kArrayLength = 1100;  // room for ~1000-element vectors at small offsets
 
-const char* const kSizes = "The sizes of two matrixes are not consistent.";
-const char* const kRowRange = "Specified row is out of range.";
-const char* const kColumnRange = "Specified column is out of range.";
-const char* const kLineLength = "The length of vector does not match the matrix.";
-const char* const kMultiSize = "Error of matrix size in calculating Multi!";
-const char* const kReshape = "The size of matrix must not be changed.";
-const char* const kVectorType = "Specified vector type is invalid.";
-const char* const kVectorShapes = "Shapes of specified vector are invalid.";
-const char* const kRange = "Specified range or position is inappropriate.";
-const char* const kSingular = "The matrix is singular.";
-const char* const kNotPositiveDefinite = "The matrix is not positive definite.";
-const char* const kRankDeficient = "The matrix is rank deficient.";
-const char* const kNotSquare = "Specified matrix is not square.";
-
-std::string report(const std::string& location, const std::string& message) {
-    return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
-}
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// Which NaN an operation returns (its sign and payload) depends on the processor and on the
-// operand order the compiler picks for a commutative operation, so every NaN counts as one
-// value here, as in the cross-processor digests. Everything else is compared bit for bit.
-bool same_value(double x, double y) {
-    return bits(x) == bits(y) || (std::isnan(x) && std::isnan(y));
-}
-
-/// Printed text with the sign of every NaN dropped ("-nan" reads "nan").
-std::string unsigned_nans(std::string text) {
-    for (std::size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at)) {
-        text.erase(at, 1);
-    }
-    return text;
-}
-
-// ---------------------------------------------------------------------------------------
-// The reference model.
-
-/// The elements of a caller's array or of an owned buffer. `known` is false for elements of
-/// a fresh owned buffer that nothing has written yet (their value is indeterminate).
-struct Block {
-    std::vector<double> values;
-    std::vector<char> known;
-    int array = -1;  // index of the caller's array, or -1 for an owned buffer
-};
-
-/// Thrown by the model where the library must throw std::bad_array_new_length.
-struct BadLength {};
-
-/// Thrown when the model itself would read an indeterminate element: the generator or the
-/// model is wrong, reported as a mismatch.
-struct ReadsIndeterminate {};
-
-/// One object: its class, names, shape and where its elements live.
-struct Ref {
-    bool vector = false;
-    std::string class_name;
-    std::string object_name;
-    long long rows = 0;
-    long long columns = 0;
-    std::shared_ptr<Block> block;  // null: no buffer
-    std::size_t offset = 0;        // first element within the block
-    bool owns = false;
-
-    long long count() const { return rows * columns; }
-    /// Elements the buffer holds for whole-buffer loops (Copy): rows * columns when positive.
-    long long stored() const { return block && count() > 0 ? count() : 0; }
-    /// Elements that element-by-element loops visit: both dimensions must be positive.
-    long long visited() const { return rows > 0 && columns > 0 ? count() : 0; }
-
-    double get(long long i) const {
-        const std::size_t k = offset + static_cast<std::size_t>(i);
-        if (!block->known[k]) {
-            throw ReadsIndeterminate{};
-        }
-        return block->values[k];
-    }
-    void set(long long i, double v) {
-        const std::size_t k = offset + static_cast<std::size_t>(i);
-        block->values[k] = v;
-        block->known[k] = 1;
-    }
-
-    // The vector rules: length, read and write.
-    bool general() const { return rows != 1 && columns != 1; }
-    long long length() const {
-        if (!block || count() <= 0) {
-            return 0;
-        }
-        const long long n = rows == 1 ? columns : rows;
-        return n > 0 ? n : 0;
-    }
-    double read(long long i) const { return general() ? get(i * columns) : get(i); }
-    void write(long long i, double v) {
-        if (!general()) {
-            set(i, v);
-        }
-    }
-
-    std::string describe() const {
-        return "Class Name: " + class_name + "\nObject Name: " + object_name + "\nMatrix Size: (" +
-               std::to_string(rows) + "," + std::to_string(columns) + ")\n";
-    }
-};
-
-std::shared_ptr<Block> new_owned(long long rows, long long columns) {
-    const long long n = rows * columns;
-    if (n < 0 || n > INT_MAX) {
-        throw BadLength{};
-    }
-    auto b = std::make_shared<Block>();
-    b->values.assign(static_cast<std::size_t>(n), 0.0);
-    b->known.assign(static_cast<std::size_t>(n), 0);
-    return b;
-}
-
-Ref owned_matrix(long long rows, long long columns) {
-    Ref r;
-    r.class_name = "NMatrix";
-    r.rows = rows;
-    r.columns = columns;
-    r.block = new_owned(rows, columns);
-    r.owns = true;
-    return r;
-}
-
-bool same_shape(const Ref& x, const Ref& y) {
-    return x.rows == y.rows && x.columns == y.columns;
-}
-
-/// True when the buffers of x and y share an element.
-bool overlap(const Ref& x, const Ref& y) {
-    if (!x.block || x.block != y.block || x.stored() == 0 || y.stored() == 0) {
-        return false;
-    }
-    const std::size_t xe = x.offset + static_cast<std::size_t>(x.stored());
-    const std::size_t ye = y.offset + static_cast<std::size_t>(y.stored());
-    return x.offset < ye && y.offset < xe;
-}
-
-/// Partial overlap: shared elements at different positions. Whole-buffer copies and the
-/// element-wise operations are only defined for buffers that are identical or disjoint.
-bool partial_overlap(const Ref& x, const Ref& y) {
-    return overlap(x, y) && x.offset != y.offset;
-}
+using norvalin_model::Block;
+using norvalin_model::Matrix;
+using norvalin_model::overlap;
+using norvalin_model::partial_overlap;
+using norvalin_model::same_shape;
+using norvalin_test::bits;
+using norvalin_test::same_value;
+using norvalin_test::unsigned_nans;
+using Rng = norvalin_test::SplitMix64;
 
 struct ModelWorld {
     std::vector<std::shared_ptr<Block>> arrays;
-    std::vector<std::optional<Ref>> slots;
+    std::vector<std::optional<Matrix>> slots;
     bool scientific = false;  // the sticky flag of standard output
 };
 
@@ -211,137 +75,6 @@ struct Outcome {
     bool is_norm = false;
     double norm = 0.0;
 };
-
-int model_copy(Ref& to, const Ref& from) {
-    if (!same_shape(to, from)) {
-        std::shared_ptr<Block> fresh = new_owned(from.rows, from.columns);
-        to.block = fresh;
-        to.offset = 0;
-        to.owns = true;
-        to.rows = from.rows;
-        to.columns = from.columns;
-    }
-    const long long n = from.stored();
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (long long i = 0; i < n; ++i) {
-        values[static_cast<std::size_t>(i)] = from.get(i);
-    }
-    for (long long i = 0; i < n; ++i) {
-        to.set(i, values[static_cast<std::size_t>(i)]);
-    }
-    return 0;
-}
-
-Ref model_copy_construct(const Ref& source, const char* class_name) {
-    Ref r;
-    r.class_name = class_name;
-    r.vector = std::string(class_name) == "NVector";
-    r.rows = source.rows;
-    r.columns = source.columns;
-    if (source.block) {
-        r.block = new_owned(source.rows, source.columns);
-        r.owns = true;
-        for (long long i = 0; i < r.count(); ++i) {
-            r.set(i, source.get(i));
-        }
-    }
-    return r;
-}
-
-Ref model_assign(Ref& to, const Ref& from, std::string& err) {
-    // The returned copy comes first: when it cannot be allocated, nothing has changed.
-    Ref result = model_copy_construct(to, "NMatrix");
-    if (same_shape(to, from)) {
-        model_copy(to, from);
-        for (long long i = 0; i < result.count(); ++i) {
-            result.set(i, to.get(i));
-        }
-    } else {
-        err += report(to.class_name + "::operator=", kSizes);
-    }
-    return result;
-}
-
-int model_elementwise(Ref& out, const Ref& a, const Ref& b, const char* suffix, char op,
-                      std::string& err) {
-    if (b.rows != a.rows || out.rows != b.rows || b.columns != a.columns ||
-        out.columns != b.columns) {
-        err += report(out.class_name + suffix, kSizes);
-        return 1;
-    }
-    for (long long i = 0; i < out.visited(); ++i) {
-        const double x = a.get(i), y = b.get(i);
-        out.set(i, op == '+' ? x + y : op == '-' ? x - y : x * y);
-    }
-    return 0;
-}
-
-int model_multi(Ref& out, const Ref& a, const Ref& b, std::string& err) {
-    if (out.rows != a.rows || out.columns != b.columns || a.columns != b.rows) {
-        err += report(out.class_name + "::Multi", kMultiSize);
-        return 1;
-    }
-    if (out.rows <= 0 || out.columns <= 0) {
-        return 0;
-    }
-    const long long n = a.columns > 0 ? a.columns : 0;
-    std::vector<double> product(static_cast<std::size_t>(out.count()));
-    for (long long i = 0; i < out.rows; ++i) {
-        for (long long j = 0; j < out.columns; ++j) {
-            double sum = 0.0;
-            for (long long k = 0; k < n; ++k) {
-                const double p = a.get(i * n + k) * b.get(k * out.columns + j);
-                sum = sum + p;
-            }
-            product[static_cast<std::size_t>(i * out.columns + j)] = sum;
-        }
-    }
-    for (long long i = 0; i < out.count(); ++i) {
-        out.set(i, product[static_cast<std::size_t>(i)]);
-    }
-    return 0;
-}
-
-void model_scale(Ref& m, double x) {
-    for (long long i = 0; i < m.visited(); ++i) {
-        m.set(i, m.get(i) * x);
-    }
-}
-
-void model_zero(Ref& m) {
-    for (long long i = 0; i < m.stored(); ++i) {
-        m.set(i, 0.0);
-    }
-}
-
-std::string model_print(const Ref& m, int per_line, bool scientific, bool& sticky) {
-    std::ostringstream os;
-    if (sticky) {
-        os.setf(std::ios_base::scientific);
-    }
-    os << "== Norvalin Info : " << m.class_name << "::Print()\n";
-    os << " * " << m.describe() << "\n\n";
-    if (scientific) {
-        sticky = true;
-        os.setf(std::ios_base::scientific);
-    }
-    const bool breaks = per_line != -1 && per_line != 0;
-    for (long long i = 0; i < m.rows; ++i) {
-        os << "| ";
-        if (m.columns > 0) {
-            for (long long k = 1; k < m.columns; ++k) {
-                os << m.get(i * m.columns + k - 1) << " ";
-                if (breaks && k % per_line == 0) {
-                    os << "\n";
-                }
-            }
-            os << m.get(i * m.columns + m.columns - 1);
-        }
-        os << " |\n";
-    }
-    os << "\n";
-    return os.str();
-}
 
 // ---------------------------------------------------------------------------------------
 // Operations.
@@ -451,559 +184,182 @@ std::string value(double v) {
     return os.str();
 }
 
-// The solvers: the model takes the operands' elements and runs the plain reference
-// versions of solver_reference.h, which follow the library's documented order.
-
-using norvalin_test::reference::Dense;
-
-Dense dense_of(const Ref& m) {
-    Dense d(static_cast<int>(m.rows), static_cast<int>(m.columns));
-    for (std::size_t i = 0; i < d.v.size(); ++i) {
-        d.v[i] = m.get(static_cast<long long>(i));
-    }
-    return d;
-}
-
 bool is_solver(Kind k) {
     return k == Kind::Solve || k == Kind::Inverse || k == Kind::Cholesky ||
            k == Kind::CholeskySolve || k == Kind::LeastSquares;
 }
 
-/// t = the solution of Solve, Inverse, Cholesky, Cholesky_Solve or Least_Squares with
-/// operands a (and b); 0, or 1 with a report.
-int model_solver(Kind kind, Ref& t, const Ref& a, const Ref& b, std::string& err) {
-    namespace reference = norvalin_test::reference;
-    const char* const name = kind == Kind::Solve           ? "Solve"
-                             : kind == Kind::Inverse       ? "Inverse"
-                             : kind == Kind::Cholesky      ? "Cholesky"
-                             : kind == Kind::CholeskySolve ? "Cholesky_Solve"
-                                                           : "Least_Squares";
-    const std::string location = t.class_name + "::" + name;
-    const bool one_operand = kind == Kind::Inverse || kind == Kind::Cholesky;
-    const Ref& rhs = one_operand ? a : b;
-    const bool fits = kind == Kind::LeastSquares
-                          ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
-                                b.columns >= 0 && t.rows == a.columns && t.columns == b.columns
-                          : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
-                                rhs.columns >= 0 && t.rows == rhs.rows && t.columns == rhs.columns;
-    if (!fits) {
-        err += report(location, std::string("Error of matrix size in calculating ") + name + "!");
-        return 1;
-    }
-    if (a.columns == 0) {
-        return 0;
-    }
-    Dense x;
-    bool done = false;
-    const char* refusal = kSingular;
-    switch (kind) {
-        case Kind::Solve:
-            done = reference::solve(dense_of(a), dense_of(b), x);
-            break;
-        case Kind::Inverse: {
-            Dense identity(static_cast<int>(a.rows), static_cast<int>(a.rows));
-            for (int i = 0; i < identity.rows; ++i) {
-                identity(i, i) = 1.0;
-            }
-            done = reference::solve(dense_of(a), identity, x);
-            break;
-        }
-        case Kind::Cholesky:
-            done = reference::cholesky(dense_of(a), x);
-            refusal = kNotPositiveDefinite;
-            break;
-        case Kind::CholeskySolve:
-            done = reference::cholesky_solve(dense_of(a), dense_of(b), x);
-            refusal = kNotPositiveDefinite;
-            break;
-        default:
-            done = reference::least_squares(dense_of(a), dense_of(b), x);
-            refusal = kRankDeficient;
-            break;
-    }
-    if (!done) {
-        err += report(location, refusal);
-        return 1;
-    }
-    for (std::size_t i = 0; i < x.v.size(); ++i) {
-        t.set(static_cast<long long>(i), x.v[i]);
-    }
-    return 0;
+namespace model = norvalin_model;
+
+model::Solver solver_of(Kind k) {
+    return k == Kind::Solve           ? model::Solver::Solve
+           : k == Kind::Inverse       ? model::Solver::Inverse
+           : k == Kind::Cholesky      ? model::Solver::Cholesky
+           : k == Kind::CholeskySolve ? model::Solver::CholeskySolve
+                                      : model::Solver::LeastSquares;
 }
 
-double model_determinant(const Ref& m, std::string& err) {
-    if (m.rows < 0 || m.columns != m.rows) {
-        err += report(m.class_name + "::Determinant", kNotSquare);
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return norvalin_test::reference::determinant(dense_of(m));
-}
-
+/// The model's run of one operation: every expectation comes from norvalin_model.
 Outcome run_model(const Op& op, ModelWorld& w) {
     Outcome o;
     auto& slot = w.slots;
-    auto obj = [&](int k) -> Ref& { return *slot[static_cast<std::size_t>(k)]; };
+    auto obj = [&](int k) -> Matrix& { return *slot[static_cast<std::size_t>(k)]; };
+    auto place = [&](int k, Matrix m) { slot[static_cast<std::size_t>(k)] = std::move(m); };
+    auto array = [&]() { return w.arrays[static_cast<std::size_t>(op.array)]; };
+    o.result = "void";
     try {
         switch (op.kind) {
             case Kind::WrapMatrix:
-            case Kind::OwnMatrix: {
-                Ref r;
-                r.class_name = "NMatrix";
-                r.rows = op.i[0];
-                r.columns = op.i[1];
-                if (op.kind == Kind::WrapMatrix) {
-                    r.block = w.arrays[static_cast<std::size_t>(op.array)];
-                    r.offset = op.offset;
-                } else {
-                    r.block = new_owned(r.rows, r.columns);
-                    r.owns = true;
-                }
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+                place(op.t, model::wrapped(op.i[0], op.i[1], array(), op.offset));
                 break;
-            }
+            case Kind::OwnMatrix:
+                place(op.t, model::owned(op.i[0], op.i[1]));
+                break;
             case Kind::DefaultMatrix:
-            case Kind::DefaultVector: {
-                Ref r;
-                r.vector = op.kind == Kind::DefaultVector;
-                r.class_name = r.vector ? "NVector" : "NMatrix";
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::DefaultVector:
+                place(op.t, model::empty(op.kind == Kind::DefaultVector));
                 break;
-            }
-            case Kind::MakeVector: {
-                const long long n = op.i[0];
-                Ref r;
-                r.vector = true;
-                r.rows = 1;
-                r.columns = n;
-                if (op.array >= 0) {
-                    r.block = w.arrays[static_cast<std::size_t>(op.array)];
-                    r.offset = op.offset;
-                } else {
-                    r.block = new_owned(1, n);
-                    r.owns = true;
-                }
-                r.class_name = "NVector";
-                if (op.i[1] == 0) {
-                    r.rows = n;
-                    r.columns = 1;
-                } else if (op.i[1] != 1) {
-                    o.err += report("NVector::NVector", kVectorType);
-                }
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::MakeVector:
+                place(op.t, model::new_vector(op.i[0], op.i[1], op.array >= 0 ? array() : nullptr,
+                                              op.offset, o.err));
                 break;
-            }
-            case Kind::CopyConstruct: {
-                Ref r = model_copy_construct(obj(op.a), op.flag ? "NVector" : "NMatrix");
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::CopyConstruct:
+                place(op.t, model::copy_constructed(obj(op.a), op.flag ? "NVector" : "NMatrix"));
                 break;
-            }
             case Kind::Destroy:
                 slot[static_cast<std::size_t>(op.t)].reset();
-                o.result = "void";
                 break;
             case Kind::Name:
                 obj(op.t).object_name = op.text;
-                o.result = "void";
                 break;
             case Kind::Describe:
                 o.result = "text " + obj(op.t).describe();
                 break;
-            case Kind::Fill: {
-                Ref& m = obj(op.t);
-                if (!m.block) {
-                    o.result = status(1);
-                    break;
-                }
-                for (long long k = 0; k < m.visited(); ++k) {
-                    m.set(k, op.x);
-                }
-                o.result = status(0);
+            case Kind::Fill:
+                o.result = status(model::fill(obj(op.t), op.x));
                 break;
-            }
-            case Kind::Reshape: {
-                Ref& m = obj(op.t);
-                if (static_cast<long long>(op.i[0]) * op.i[1] != m.count()) {
-                    o.err += report(m.class_name + "::Reshape", kReshape);
-                    o.result = status(1);
-                    break;
-                }
-                m.rows = op.i[0];
-                m.columns = op.i[1];
-                o.result = status(0);
+            case Kind::Reshape:
+                o.result = status(model::reshape(obj(op.t), op.i[0], op.i[1], o.err));
                 break;
-            }
-            case Kind::Copy: {
-                const Ref source = obj(op.a);
-                o.result = status(model_copy(obj(op.t), source));
+            case Kind::Copy:
+                o.result = status(model::copy(obj(op.t), obj(op.a)));
                 break;
-            }
-            case Kind::Assign: {
-                const Ref source = obj(op.a);
-                Ref r = model_assign(obj(op.t), source, o.err);
-                slot[static_cast<std::size_t>(op.b)] = r;
-                o.result = "void";
+            case Kind::Assign:
+                place(op.b, model::assign(obj(op.t), obj(op.a), o.err));
                 break;
-            }
-            case Kind::AssignVector: {
-                const Ref source = obj(op.a);
-                model_assign(obj(op.t), source, o.err);
-                o.result = "void";
+            case Kind::AssignVector:
+                model::assign(obj(op.t), obj(op.a), o.err);
                 break;
-            }
             case Kind::Add:
-            case Kind::Sub: {
-                const Ref a = obj(op.a);
-                const Ref b = obj(op.b);
-                const bool add = op.kind == Kind::Add;
-                o.result = status(model_elementwise(obj(op.t), a, b, add ? "::Add" : "::Sub",
-                                                    add ? '+' : '-', o.err));
+            case Kind::Sub:
+            case Kind::Hadamard: {
+                const model::Elementwise e = op.kind == Kind::Add   ? model::Elementwise::Add
+                                             : op.kind == Kind::Sub ? model::Elementwise::Sub
+                                                                    : model::Elementwise::Hadamard;
+                o.result = status(model::elementwise(obj(op.t), obj(op.a), obj(op.b), e, o.err));
                 break;
             }
-            case Kind::Multi: {
-                const Ref a = obj(op.a);
-                const Ref b = obj(op.b);
-                o.result = status(model_multi(obj(op.t), a, b, o.err));
+            case Kind::Multi:
+                o.result = status(model::multi(obj(op.t), obj(op.a), obj(op.b), o.err));
                 break;
-            }
             case Kind::Plus:
             case Kind::Minus:
-            case Kind::Times: {
-                const Ref l = obj(op.a);
-                const Ref m = obj(op.b);
-                Ref r;
-                if (op.kind == Kind::Times) {
-                    r = owned_matrix(l.rows, m.columns);
-                    if (m.rows == l.columns) {
-                        model_multi(r, l, m, o.err);
-                    } else {
-                        o.err += report(l.class_name + "::operator*", kSizes);
-                        model_zero(r);
-                    }
-                } else {
-                    r = owned_matrix(m.rows, m.columns);
-                    const bool add = op.kind == Kind::Plus;
-                    if (same_shape(l, m)) {
-                        model_elementwise(r, l, m, add ? "::Add" : "::Sub", add ? '+' : '-', o.err);
-                    } else {
-                        o.err +=
-                            report(l.class_name + (add ? "::operator+" : "::operator-"), kSizes);
-                        model_zero(r);
-                    }
-                }
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+                place(op.t, model::plus_minus(obj(op.a), obj(op.b),
+                                              op.kind == Kind::Plus ? model::Elementwise::Add
+                                                                    : model::Elementwise::Sub,
+                                              o.err));
                 break;
-            }
+            case Kind::Times:
+                place(op.t, model::times(obj(op.a), obj(op.b), o.err));
+                break;
             case Kind::ScalarLeft:
-            case Kind::ScalarRight: {
-                const Ref m = obj(op.a);
-                Ref r = owned_matrix(m.rows, m.columns);
-                model_copy(r, m);
-                model_scale(r, op.x);
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::ScalarRight:
+                place(op.t, model::scaled(obj(op.a), op.x));
                 break;
-            }
             case Kind::ScalarInPlace:
-                model_scale(obj(op.t), op.x);
-                o.result = "void";
+                model::scale(obj(op.t), op.x);
                 break;
-            case Kind::Get: {
-                const Ref& m = obj(op.t);
-                o.result = value(m.get(static_cast<long long>(op.i[0]) * m.columns + op.i[1]));
+            case Kind::Get:
+                o.result = value(model::get(obj(op.t), op.i[0], op.i[1]));
                 break;
-            }
-            case Kind::Set: {
-                Ref& m = obj(op.t);
-                m.set(static_cast<long long>(op.i[0]) * m.columns + op.i[1], op.x);
-                o.result = "void";
+            case Kind::Set:
+                model::set(obj(op.t), op.i[0], op.i[1], op.x);
                 break;
-            }
-            case Kind::Norm: {
-                const Ref& v = obj(op.t);
-                double sum = 0.0;
-                for (long long k = 0; k < v.length(); ++k) {
-                    const double e = v.read(k);
-                    sum = sum + e * e;
-                }
+            case Kind::Norm:
                 o.is_norm = true;
-                o.norm = std::sqrt(sum);
+                o.norm = model::norm(obj(op.t));
                 o.result = "norm";
                 break;
-            }
-            case Kind::Dot: {
-                const Ref& f = obj(op.a);
-                const Ref& s = obj(op.b);
-                if (f.rows != 1 || s.columns != 1 || f.length() != s.length()) {
-                    o.err += report(f.class_name + "::Dot_Product", kVectorShapes);
-                    o.result = value(-1.0);
-                    break;
-                }
-                double sum = 0.0;
-                for (long long k = 0; k < f.length(); ++k) {
-                    sum = sum + f.read(k) * s.read(k);
-                }
-                o.result = value(sum);
+            case Kind::Dot:
+                o.result = value(model::dot(obj(op.a), obj(op.b), o.err));
                 break;
-            }
-            case Kind::Cross: {
-                const Ref a = obj(op.a);
-                const Ref b = obj(op.b);
-                Ref& r = obj(op.t);
-                o.result = "void";
-                if (a.length() != 3 || b.length() != 3 || (!r.general() && r.length() < 3)) {
-                    o.err += report(a.class_name + "::Cross_Product", kVectorShapes);
-                    break;
-                }
-                const double e0 = a.read(1) * b.read(2) - a.read(2) * b.read(1);
-                const double e1 = a.read(2) * b.read(0) - a.read(0) * b.read(2);
-                const double e2 = a.read(0) * b.read(1) - a.read(1) * b.read(0);
-                r.write(0, e0);
-                r.write(1, e1);
-                r.write(2, e2);
+            case Kind::Cross:
+                model::cross(obj(op.t), obj(op.a), obj(op.b), o.err);
                 break;
-            }
-            case Kind::RangeCopy: {
-                const Ref source = obj(op.a);
-                Ref& r = obj(op.t);
-                const long long start = op.i[0], end = op.i[1], pos = op.i[2];
-                const long long count = end - start + 1;
-                // Refused too when end - start, computed in int, would overflow.
-                if (start < 0 || start >= source.length() || end >= source.length() || pos < 0 ||
-                    end - start < INT_MIN || pos + count > r.length()) {
-                    o.err += report(r.class_name + "::Copy(NVector, int, int, int)", kRange);
-                    o.result = status(1);
-                    break;
-                }
-                std::vector<double> range;
-                for (long long k = 0; k < count; ++k) {
-                    range.push_back(source.read(start + k));
-                }
-                for (long long k = 0; k < count; ++k) {
-                    r.write(pos + k, range[static_cast<std::size_t>(k)]);
-                }
-                o.result = status(0);
+            case Kind::RangeCopy:
+                o.result = status(
+                    model::range_copy(obj(op.t), obj(op.a), op.i[0], op.i[1], op.i[2], o.err));
                 break;
-            }
             case Kind::Print:
-                o.out = model_print(obj(op.t), op.i[0], op.flag, w.scientific);
-                o.result = "void";
+                o.out = model::print(obj(op.t), op.i[0], op.flag, w.scientific);
                 break;
-            case Kind::Zeros: {
-                Ref r = owned_matrix(op.i[0], op.i[1]);
-                for (long long k = 0; k < r.stored(); ++k) {
-                    r.set(k, 0.0);
-                }
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::Zeros:
+                place(op.t, model::zeros(op.i[0], op.i[1]));
                 break;
-            }
             case Kind::MoveConstruct: {
-                Ref moved = obj(op.a);
-                moved.vector = false;
-                moved.class_name = "NMatrix";
-                Ref& source = obj(op.a);
-                source.rows = source.columns = 0;
-                source.block.reset();
-                source.offset = 0;
-                source.owns = false;
-                source.object_name.clear();
-                slot[static_cast<std::size_t>(op.t)] = moved;
-                o.result = "void";
+                Matrix moved = model::moved(obj(op.a));
+                place(op.t, std::move(moved));
                 break;
             }
-            case Kind::CompoundAdd: {
-                const Ref m = obj(op.a);
-                const Ref t = obj(op.t);
-                model_elementwise(obj(op.t), t, m, op.flag ? "::Sub" : "::Add", op.flag ? '-' : '+',
-                                  o.err);
-                o.result = "void";
+            case Kind::CompoundAdd:
+                model::compound_add(obj(op.t), obj(op.a), op.flag, o.err);
                 break;
-            }
-            case Kind::CompoundScale: {
-                Ref& m = obj(op.t);
-                for (long long k = 0; k < m.visited(); ++k) {
-                    m.set(k, op.flag ? m.get(k) / op.x : m.get(k) * op.x);
-                }
-                o.result = "void";
+            case Kind::CompoundScale:
+                model::compound_scale(obj(op.t), op.x, op.flag);
                 break;
-            }
-            case Kind::Negate: {
-                Ref r = model_copy_construct(obj(op.a), "NMatrix");
-                for (long long k = 0; k < r.stored(); ++k) {
-                    r.set(k, -r.get(k));
-                }
-                slot[static_cast<std::size_t>(op.t)] = r;
-                o.result = "void";
+            case Kind::Negate:
+                place(op.t, model::negated(obj(op.a)));
                 break;
-            }
-            case Kind::Equal: {
-                const Ref& l = obj(op.a);
-                const Ref& m = obj(op.b);
-                bool equal = same_shape(l, m);
-                for (long long k = 0; equal && k < l.visited(); ++k) {
-                    equal = l.get(k) == m.get(k);
-                }
-                o.result = equal ? "bool 1" : "bool 0";
+            case Kind::Equal:
+                o.result = model::equal(obj(op.a), obj(op.b)) ? "bool 1" : "bool 0";
                 break;
-            }
-            case Kind::Hadamard: {
-                const Ref a = obj(op.a);
-                const Ref b = obj(op.b);
-                o.result = status(model_elementwise(obj(op.t), a, b, "::Hadamard", '*', o.err));
-                break;
-            }
             case Kind::TransposeInto:
-            case Kind::TransposeNew: {
-                const Ref a = obj(op.a);
-                Ref fresh;
-                if (op.kind == Kind::TransposeNew) {
-                    fresh = owned_matrix(a.columns, a.rows);
-                    model_zero(fresh);
-                }
-                Ref& t = op.kind == Kind::TransposeNew ? fresh : obj(op.t);
-                o.result = op.kind == Kind::TransposeNew ? "void" : status(0);
-                if (t.rows != a.columns || t.columns != a.rows) {
-                    o.err += report(t.class_name + "::Transpose", kSizes);
-                    o.result = status(1);
-                } else if (t.rows > 0 && t.columns > 0) {
-                    // All of a is read before t is written: the two may share storage.
-                    std::vector<double> values;
-                    for (long long k = 0; k < a.count(); ++k) {
-                        values.push_back(a.get(k));
-                    }
-                    for (long long i = 0; i < a.rows; ++i) {
-                        for (long long j = 0; j < a.columns; ++j) {
-                            t.set(j * a.rows + i,
-                                  values[static_cast<std::size_t>(i * a.columns + j)]);
-                        }
-                    }
-                }
-                if (op.kind == Kind::TransposeNew) {
-                    slot[static_cast<std::size_t>(op.t)] = fresh;
-                }
+                o.result = status(model::transpose(obj(op.t), obj(op.a), o.err));
                 break;
-            }
-            case Kind::Identity: {
-                Ref& m = obj(op.t);
-                if (!m.block) {
-                    o.result = status(1);
-                    break;
-                }
-                for (long long k = 0; k < m.visited(); ++k) {
-                    m.set(k, k / m.columns == k % m.columns ? 1.0 : 0.0);
-                }
-                o.result = status(0);
+            case Kind::TransposeNew:
+                place(op.t, model::transposed(obj(op.a), o.err));
                 break;
-            }
-            case Kind::GetLine: {
-                const Ref m = obj(op.t);
-                const bool row = op.flag;
-                const long long index = op.i[0];
-                if (row ? index < 0 || index >= m.rows || m.columns < 0
-                        : index < 0 || index >= m.columns || m.rows < 0) {
-                    o.err += report(m.class_name + (row ? "::Get_Row" : "::Get_Column"),
-                                    row ? kRowRange : kColumnRange);
-                    o.result = status(1);
-                    break;
-                }
-                const long long n = row ? m.columns : m.rows;
-                std::vector<double> line;
-                for (long long k = 0; k < n; ++k) {
-                    line.push_back(row ? m.get(index * m.columns + k)
-                                       : m.get(k * m.columns + index));
-                }
-                Ref& out = obj(op.a);
-                const long long rows = row ? 1 : n, columns = row ? n : 1;
-                if (out.rows != rows || out.columns != columns) {
-                    out.block = new_owned(rows, columns);
-                    out.offset = 0;
-                    out.owns = true;
-                    out.rows = rows;
-                    out.columns = columns;
-                }
-                for (long long k = 0; k < n; ++k) {
-                    out.set(k, line[static_cast<std::size_t>(k)]);
-                }
-                o.result = status(0);
+            case Kind::Identity:
+                o.result = status(model::identity(obj(op.t)));
                 break;
-            }
-            case Kind::SetLine: {
-                const Ref v = obj(op.a);
-                Ref& m = obj(op.t);
-                const bool row = op.flag;
-                const long long index = op.i[0];
-                const char* suffix = row ? "::Set_Row" : "::Set_Column";
-                if (row ? index < 0 || index >= m.rows || m.columns < 0
-                        : index < 0 || index >= m.columns || m.rows < 0) {
-                    o.err += report(m.class_name + suffix, row ? kRowRange : kColumnRange);
-                    o.result = status(1);
-                    break;
-                }
-                const long long n = row ? m.columns : m.rows;
-                if (v.length() != n) {
-                    o.err += report(m.class_name + suffix, kLineLength);
-                    o.result = status(1);
-                    break;
-                }
-                std::vector<double> line;
-                for (long long k = 0; k < n; ++k) {
-                    line.push_back(v.read(k));
-                }
-                for (long long k = 0; k < n; ++k) {
-                    m.set(row ? index * m.columns + k : k * m.columns + index,
-                          line[static_cast<std::size_t>(k)]);
-                }
-                o.result = status(0);
+            case Kind::GetLine:
+                o.result = status(model::get_line(obj(op.t), op.flag, op.i[0], obj(op.a), o.err));
                 break;
-            }
-            case Kind::Reduce: {
-                const Ref& m = obj(op.t);
-                double r = 0.0;
-                for (long long k = 0; k < m.visited(); ++k) {
-                    const double x = m.get(k);
-                    const bool diagonal = k / m.columns == k % m.columns;
-                    if (op.i[0] == 0) {
-                        r = r + x;
-                    } else if (op.i[0] == 1 && diagonal) {
-                        r = r + x;
-                    } else if (op.i[0] == 2) {
-                        r = r + x * x;
-                    } else if (op.i[0] == 3 && std::isnan(r)) {
-                        break;
-                    } else if (op.i[0] == 3) {
-                        r = std::isnan(x) || std::fabs(x) > r ? std::fabs(x) : r;
-                    }
-                }
-                o.result = value(op.i[0] == 2 ? std::sqrt(r) : r);
+            case Kind::SetLine:
+                o.result = status(model::set_line(obj(op.t), op.flag, op.i[0], obj(op.a), o.err));
                 break;
-            }
+            case Kind::Reduce:
+                o.result = value(model::reduce(obj(op.t), static_cast<model::Reduction>(op.i[0])));
+                break;
             case Kind::Solve:
             case Kind::Inverse:
             case Kind::Cholesky:
             case Kind::CholeskySolve:
-            case Kind::LeastSquares: {
-                const Ref a = obj(op.a);
-                const Ref b = obj(op.b);
-                o.result = status(model_solver(op.kind, obj(op.t), a, b, o.err));
+            case Kind::LeastSquares:
+                o.result =
+                    status(model::solve(solver_of(op.kind), obj(op.t), obj(op.a), obj(op.b), o.err));
                 break;
-            }
             case Kind::Determinant:
-                o.result = value(model_determinant(obj(op.t), o.err));
+                o.result = value(model::determinant(obj(op.t), o.err));
                 break;
             case Kind::kCount:
                 break;
         }
-    } catch (const BadLength&) {
+    } catch (const model::BadLength&) {
         o.result = "throw bad_array_new_length";
     }
     return o;
 }
-
 // ---------------------------------------------------------------------------------------
 // The same operations on Norvalin objects.
 
@@ -1012,31 +368,9 @@ struct LibWorld {
     std::vector<std::unique_ptr<NMatrix>> slots;
 };
 
-/// Sends std::cout and std::cerr into strings for its lifetime. Unlike the suite's Capture it
-/// leaves the format flags alone, so the sticky scientific flag of a print stays in force
-/// for the rest of a sequence, as it does in a program.
-class Redirect {
-  public:
-    Redirect() : old_out_(std::cout.rdbuf(out_.rdbuf())), old_err_(std::cerr.rdbuf(err_.rdbuf())) {}
-    ~Redirect() {
-        std::cout.rdbuf(old_out_);
-        std::cerr.rdbuf(old_err_);
-    }
-    Redirect(const Redirect&) = delete;
-    Redirect& operator=(const Redirect&) = delete;
-    std::string out() const { return out_.str(); }
-    std::string err() const { return err_.str(); }
-
-  private:
-    std::ostringstream out_;
-    std::ostringstream err_;
-    std::streambuf* old_out_;
-    std::streambuf* old_err_;
-};
-
 Outcome run_lib(const Op& op, LibWorld& w) {
     Outcome o;
-    Redirect io;
+    norvalin_test::Capture io(norvalin_test::Capture::Flags::Keep);
     auto& slot = w.slots;
     auto obj = [&](int k) -> NMatrix& { return *slot[static_cast<std::size_t>(k)]; };
     auto vec = [&](int k) -> NVector& { return static_cast<NVector&>(obj(k)); };
@@ -1297,7 +631,7 @@ std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model)
     std::vector<const double*> owned;
     for (int s = 0; s < kSlots; ++s) {
         const NMatrix* m = lib.slots[static_cast<std::size_t>(s)].get();
-        const std::optional<Ref>& r = model.slots[static_cast<std::size_t>(s)];
+        const std::optional<Matrix>& r = model.slots[static_cast<std::size_t>(s)];
         why << "slot " << s << ": ";
         if ((m != nullptr) != r.has_value()) {
             why << "object present " << (m != nullptr) << ", model " << r.has_value();
@@ -1355,26 +689,6 @@ std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model)
 // ---------------------------------------------------------------------------------------
 // The generator of random operations.
 
-class Rng {
-  public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {  // splitmix64
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T, std::size_t N>
-    T pick(const T (&items)[N]) {
-        return items[below(static_cast<int>(N))];
-    }
-
-  private:
-    std::uint64_t state_;
-};
 
 /// Doubles of mixed sign and magnitude (2^-30 to 2^30), with exact zeros of both signs.
 double random_value(Rng& rng) {
@@ -1441,7 +755,7 @@ std::pair<int, int> random_shape(Rng& rng, bool odd) {
 }
 
 /// Row and column counts for Reshape: the same count in other ways, and other counts.
-std::pair<int, int> random_reshape(Rng& rng, const Ref& m) {
+std::pair<int, int> random_reshape(Rng& rng, const Matrix& m) {
     const long long n = m.count();
     const int kind = rng.below(100);
     if (kind < 25) {
@@ -1539,7 +853,7 @@ class Generator {
     }
 
   private:
-    const Ref& at(int s) const { return *w_.slots[static_cast<std::size_t>(s)]; }
+    const Matrix& at(int s) const { return *w_.slots[static_cast<std::size_t>(s)]; }
     bool alive(int s) const { return w_.slots[static_cast<std::size_t>(s)].has_value(); }
 
     std::vector<int> living(bool vectors_only) const {
@@ -1555,7 +869,7 @@ class Generator {
         return from[static_cast<std::size_t>(rng_.below(static_cast<int>(from.size())))];
     }
     /// A living object that satisfies `want`, most of the time, else any living one.
-    int prefer(const std::vector<int>& from, const std::function<bool(const Ref&)>& want) {
+    int prefer(const std::vector<int>& from, const std::function<bool(const Matrix&)>& want) {
         std::vector<int> good;
         for (int s : from) {
             if (want(at(s))) {
@@ -1593,7 +907,7 @@ class Generator {
         if (wrapped.empty()) {
             return false;
         }
-        const Ref& w = at(any(wrapped));
+        const Matrix& w = at(any(wrapped));
         const bool transpose = w.rows != w.columns && rng_.chance(50);
         op.i[0] = static_cast<int>(transpose ? w.columns : w.rows);
         op.i[1] = static_cast<int>(transpose ? w.rows : w.columns);
@@ -1633,7 +947,7 @@ class Generator {
         op.t = any(objects);
         op.a = any(objects);
         op.b = any(objects);
-        const Ref& t = at(op.t);
+        const Matrix& t = at(op.t);
         switch (op.kind) {
             case Kind::CopyConstruct:
                 op.flag = at(op.a).vector && rng_.chance(60);
@@ -1667,20 +981,20 @@ class Generator {
                     op.a = any(vectors);
                     op.flag = true;
                 } else if (rng_.chance(30)) {  // as many elements in another shape
-                    op.a = prefer(objects, [&](const Ref& r) {
+                    op.a = prefer(objects, [&](const Matrix& r) {
                         return r.count() == t.count() && !same_shape(r, t);
                     });
                 } else {
-                    op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                    op.a = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
                 }
                 op.b = any_slot();  // where Assign's returned copy goes
-                const Ref& s = at(op.a);
+                const Matrix& s = at(op.a);
                 return !(same_shape(t, s) && partial_overlap(t, s)) && s.stored() <= 4096;
             }
             case Kind::Add:
             case Kind::Sub: {
-                op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
-                op.b = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.a = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
+                op.b = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
                 return !partial_overlap(t, at(op.a)) && !partial_overlap(t, at(op.b));
             }
             case Kind::Multi: {
@@ -1698,7 +1012,7 @@ class Generator {
                     op.t = any(overlapped);
                 }
                 const int t_slot = op.t;
-                const Ref& t = at(op.t);
+                const Matrix& t = at(op.t);
                 std::vector<int> near;
                 for (int s : objects) {
                     if (partial_overlap(t, at(s))) {
@@ -1738,8 +1052,8 @@ class Generator {
                 } else {
                     op.a = aliased
                                ? any(near)
-                               : prefer(objects, [&](const Ref& r) { return r.rows == t.rows; });
-                    op.b = prefer(objects, [&](const Ref& r) {
+                               : prefer(objects, [&](const Matrix& r) { return r.rows == t.rows; });
+                    op.b = prefer(objects, [&](const Matrix& r) {
                         return r.rows == at(op.a).columns && r.columns == t.columns;
                     });
                 }
@@ -1749,12 +1063,12 @@ class Generator {
             case Kind::Minus:
             case Kind::Times: {
                 op.a = any(objects);
-                const Ref& l = at(op.a);
-                op.b = prefer(objects, [&](const Ref& r) {
+                const Matrix& l = at(op.a);
+                op.b = prefer(objects, [&](const Matrix& r) {
                     return op.kind == Kind::Times ? r.rows == l.columns : same_shape(r, l);
                 });
                 op.t = any_slot();
-                const Ref& m = at(op.b);
+                const Matrix& m = at(op.b);
                 const long long n = op.kind == Kind::Times ? l.rows * m.columns : m.count();
                 return n <= 300000 &&
                        (op.kind != Kind::Times || n * std::max(l.columns, 0LL) <= 2000000);
@@ -1801,8 +1115,8 @@ class Generator {
                 return true;
             case Kind::CompoundAdd:
             case Kind::Hadamard: {
-                op.a = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
-                op.b = prefer(objects, [&](const Ref& r) { return same_shape(r, t); });
+                op.a = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
+                op.b = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
                 op.flag = rng_.chance(50);
                 return !partial_overlap(t, at(op.a)) && !partial_overlap(t, at(op.b));
             }
@@ -1817,10 +1131,10 @@ class Generator {
             case Kind::Equal:
                 op.b = rng_.chance(30)
                            ? op.a
-                           : prefer(objects, [&](const Ref& r) { return same_shape(r, at(op.a)); });
+                           : prefer(objects, [&](const Matrix& r) { return same_shape(r, at(op.a)); });
                 return true;
             case Kind::TransposeInto:
-                op.a = prefer(objects, [&](const Ref& r) {
+                op.a = prefer(objects, [&](const Matrix& r) {
                     return r.rows == t.columns && r.columns == t.rows;
                 });
                 if (rng_.chance(20) && t.rows == t.columns) {
@@ -1838,10 +1152,10 @@ class Generator {
                 const long long extent = op.flag ? t.rows : t.columns;
                 const long long length = op.flag ? t.columns : t.rows;
                 op.a = op.kind == Kind::SetLine
-                           ? prefer(vectors, [&](const Ref& r) { return r.length() == length; })
+                           ? prefer(vectors, [&](const Matrix& r) { return r.length() == length; })
                            : any(vectors);
                 if (rng_.chance(40)) {  // a vector over the matrix's own storage, if any
-                    op.a = prefer(vectors, [&](const Ref& r) {
+                    op.a = prefer(vectors, [&](const Matrix& r) {
                         return overlap(r, t) && (op.kind == Kind::GetLine || r.length() == length);
                     });
                 }
@@ -1871,25 +1185,25 @@ class Generator {
     /// side with a's rows, and a receiver of the result's shape that is often an operand.
     bool build_solver(Op& op, const std::vector<int>& objects) {
         const bool tall = op.kind == Kind::LeastSquares;
-        op.a = prefer(objects, [&](const Ref& r) {
+        op.a = prefer(objects, [&](const Matrix& r) {
             return r.columns >= 0 && (tall ? r.rows >= r.columns : r.rows == r.columns);
         });
-        const Ref& a = at(op.a);
+        const Matrix& a = at(op.a);
         if (op.kind == Kind::Determinant) {
             op.t = op.a;
             return a.stored() <= 4096;
         }
         const bool with_b = op.kind == Kind::Solve || op.kind == Kind::CholeskySolve || tall;
         if (with_b) {
-            op.b = prefer(objects, [&](const Ref& r) { return r.rows == a.rows; });
+            op.b = prefer(objects, [&](const Matrix& r) { return r.rows == a.rows; });
         }
-        const Ref& rhs = with_b ? at(op.b) : a;
+        const Matrix& rhs = with_b ? at(op.b) : a;
         const long long rows = tall ? a.columns : rhs.rows;
         if (rng_.chance(30)) {
             op.t = with_b && rng_.chance(50) ? op.b : op.a;
         } else {
             op.t = prefer(objects,
-                          [&](const Ref& r) { return r.rows == rows && r.columns == rhs.columns; });
+                          [&](const Matrix& r) { return r.rows == rows && r.columns == rhs.columns; });
         }
         return a.stored() <= 4096 && rhs.stored() <= 4096;
     }
@@ -1899,12 +1213,12 @@ class Generator {
             return false;
         }
         op.t = any(vectors);
-        const Ref& t = at(op.t);
+        const Matrix& t = at(op.t);
         switch (op.kind) {
             case Kind::Norm:
                 return true;
             case Kind::Dot: {
-                op.a = prefer(vectors, [](const Ref& r) { return r.rows == 1; });
+                op.a = prefer(vectors, [](const Matrix& r) { return r.rows == 1; });
                 const long long n = at(op.a).length();
                 std::vector<int> partners;
                 for (int s : vectors) {
@@ -1927,8 +1241,8 @@ class Generator {
                 return true;
             }
             case Kind::Cross:
-                op.a = prefer(vectors, [](const Ref& r) { return r.length() == 3; });
-                op.b = prefer(vectors, [](const Ref& r) { return r.length() == 3; });
+                op.a = prefer(vectors, [](const Matrix& r) { return r.length() == 3; });
+                op.b = prefer(vectors, [](const Matrix& r) { return r.length() == 3; });
                 if (rng_.chance(30)) {
                     (rng_.chance(50) ? op.a : op.b) = op.t;  // receiver is an operand
                 }
@@ -2006,7 +1320,7 @@ struct Tally {
 /// the library and in the model, so that later reads compare defined values.
 void define_fresh_elements(LibWorld& lib, ModelWorld& model, Rng& rng) {
     for (int s = 0; s < kSlots; ++s) {
-        std::optional<Ref>& r = model.slots[static_cast<std::size_t>(s)];
+        std::optional<Matrix>& r = model.slots[static_cast<std::size_t>(s)];
         if (!r || !r->block || r->block->array >= 0) {
             continue;
         }
@@ -2034,7 +1348,7 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
         return;
     }
     const auto& slot = before.slots;
-    auto ref = [&](int s) -> const Ref& { return *slot[static_cast<std::size_t>(s)]; };
+    auto ref = [&](int s) -> const Matrix& { return *slot[static_cast<std::size_t>(s)]; };
     if (op.kind == Kind::Multi &&
         (partial_overlap(ref(op.t), ref(op.a)) || partial_overlap(ref(op.t), ref(op.b)))) {
         tally.aliased_products += 1;
@@ -2108,7 +1422,7 @@ std::optional<std::string> run_sequence(std::uint64_t seed, int operations, Tall
         Outcome expected;
         try {
             expected = run_model(op, model);
-        } catch (const ReadsIndeterminate&) {
+        } catch (const norvalin_model::ReadsIndeterminate&) {
             mismatch = "the model read an element that nothing had written";
             break;
         }

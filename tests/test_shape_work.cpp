@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "elements.h"
+#include "model/texts.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
+using norvalin_model::report;
 using norvalin_test::SameBits;
 
 namespace {
