@@ -25,7 +25,13 @@
 #include <NVector.h>
 #include <detail/kernels.h>
 
-#include "solver_reference.h"
+#include "model/operations.h"
+#include "model/product.h"
+#include "model/snapshot.h"
+#include "model/solver_reference.h"
+#include "model/texts.h"
+#include "support/bits.h"
+#include "support/capture.h"
 
 #include <climits>
 #include <cmath>
@@ -46,6 +52,9 @@ namespace {
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::Snapshot;
+using norvalin_test::same_value;
+namespace model = norvalin_model;
 
 // The reference loops and element checks are kept out of the coverage feedback: their
 // branches say nothing about the library, and tracing every comparison of every element
@@ -69,11 +78,6 @@ void check(bool ok, const char* what) {
     if (!ok) {
         fail(what);
     }
-}
-
-/// Equal bits, or both NaN (whose payload the reference need not reproduce).
-NORVALIN_FUZZ_NO_COVERAGE bool same_value(double x, double y) {
-    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
 }
 
 /// Reads the input front to back; an exhausted input reads as zeros.
@@ -153,51 +157,6 @@ long long stored_of(const NMatrix& m) {
     return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
 }
 
-/// Everything an operation may change in one object, and its elements as plain values.
-struct Snapshot {
-    explicit Snapshot(const NMatrix& m)
-        : rows(m.rows),
-          columns(m.columns),
-          data(m.data),
-          owns(m.owns_data),
-          class_name(m.class_name),
-          object_name(m.object_name) {
-        if (m.data != nullptr) {
-            elements.assign(m.data, m.data + stored_of(m));
-        }
-    }
-    bool same_as(const NMatrix& m) const {
-        return rows == m.rows && columns == m.columns && data == m.data && owns == m.owns_data &&
-               class_name == m.class_name && object_name == m.object_name &&
-               (elements.empty() ||
-                std::memcmp(elements.data(), m.data, elements.size() * sizeof(double)) == 0);
-    }
-
-    // The vector view: length, and element i (the first column of a general shape).
-    bool general() const { return rows != 1 && columns != 1; }
-    int length() const {
-        if (data == nullptr || static_cast<long long>(rows) * columns <= 0) {
-            return 0;
-        }
-        const int n = rows == 1 ? columns : rows;
-        return n > 0 ? n : 0;
-    }
-    /// True when the element loops visit the elements (both dimensions positive).
-    bool visited() const { return rows > 0 && columns > 0; }
-    double read(int i) const {
-        return elements[general() ? static_cast<std::size_t>(i) * columns
-                                  : static_cast<std::size_t>(i)];
-    }
-
-    int rows;
-    int columns;
-    const double* data;
-    bool owns;
-    std::string class_name;
-    std::string object_name;
-    std::vector<double> elements;
-};
-
 /// The elements of a matrix (of a snapshot) as the solvers' reference takes them.
 norvalin_test::reference::Dense dense(const Snapshot& m) {
     norvalin_test::reference::Dense d(m.rows, m.columns);
@@ -219,105 +178,34 @@ NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vecto
     }
 }
 
-/// The product a (rows x inner) times b (inner x columns): every element summed from 0.0
-/// in increasing k, one rounding per product and per addition.
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_product(const Snapshot& a,
-                                                                const Snapshot& b, int rows,
-                                                                int inner, int columns) {
-    std::vector<double> out(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < inner; ++k) {
-                const double x = a.elements[static_cast<std::size_t>(i) * inner + k];
-                const double y = b.elements[static_cast<std::size_t>(k) * columns + j];
-                const double p = x * y;
-                sum = sum + p;
-            }
-            out[static_cast<std::size_t>(i) * columns + j] = sum;
-        }
-    }
-    return out;
+/// The model's elements of a op b (Add, Sub, Hadamard) for operands of one shape with
+/// both dimensions positive.
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled_elementwise(const Snapshot& a,
+                                                                   const Snapshot& b,
+                                                                   model::Elementwise op) {
+    model::Matrix out = model::owned(a.rows, a.columns);
+    std::string err;
+    model::elementwise(out, a.model(), b.model(), op, err);
+    return out.elements(out.stored());
 }
 
-/// a[i] + b[i] (or a[i] - b[i]) for the first `count` elements.
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_elementwise(const Snapshot& a,
-                                                                    const Snapshot& b,
-                                                                    long long count, bool add) {
-    std::vector<double> out(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = add ? a.elements[i] + b.elements[i] : a.elements[i] - b.elements[i];
-    }
-    return out;
+/// The model's elements of m after Scalar_Product(x).
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled_scaled(const Snapshot& m, double x) {
+    model::Matrix t = m.model();
+    model::scale(t, x);
+    return t.elements(t.stored());
 }
 
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_scaled(const std::vector<double>& v,
-                                                               double x) {
-    std::vector<double> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        out[i] = v[i] * x;
-    }
-    return out;
-}
-
-std::string reference_description(const Snapshot& m) {
-    return "Class Name: " + m.class_name + "\nObject Name: " + m.object_name + "\nMatrix Size: (" +
-           std::to_string(m.rows) + "," + std::to_string(m.columns) + ")\n";
-}
-
-std::string reference_report(const std::string& location, const std::string& message) {
-    return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
+std::string modelled_description(const Snapshot& m) {
+    return model::description(m.class_name, m.object_name, m.rows, m.columns);
 }
 
 /// What Print writes, formatted with the flags that std::cout has after the print.
-NORVALIN_FUZZ_NO_COVERAGE std::string reference_print(const Snapshot& m, int per_line,
-                                                      std::ios_base::fmtflags flags,
-                                                      std::streamsize precision) {
-    std::ostringstream o;
-    o.flags(flags);
-    o.precision(precision);
-    o << "== Norvalin Info : " << m.class_name << "::Print()\n";
-    o << " * " << reference_description(m) << "\n\n";
-    const bool breaks = per_line != -1 && per_line != 0;
-    for (int i = 0; i < m.rows; ++i) {
-        o << "| ";
-        if (m.columns > 0) {
-            const std::size_t row = static_cast<std::size_t>(i) * m.columns;
-            for (int k = 1; k < m.columns; ++k) {
-                o << m.elements[row + k - 1] << " ";
-                if (breaks && k % per_line == 0) {
-                    o << "\n";
-                }
-            }
-            o << m.elements[row + m.columns - 1];
-        }
-        o << " |\n";
-    }
-    o << "\n";
-    return o.str();
-}
-
-/// The number of well-formed reports in `err`, or -1 when it holds anything else.
-int reports_in(const std::string& err) {
-    static const std::string kOpen = "== Norvalin Error Info : ";
-    int n = 0;
-    std::size_t pos = 0;
-    while (pos < err.size()) {
-        if (err.compare(pos, kOpen.size(), kOpen) != 0) {
-            return -1;
-        }
-        const std::size_t first = err.find('\n', pos);
-        if (first == std::string::npos || err.compare(first + 1, 3, " * ") != 0) {
-            return -1;
-        }
-        const std::size_t second = err.find('\n', first + 1);
-        if (second == std::string::npos || second + 1 >= err.size() || err[second + 1] != '\n') {
-            return -1;
-        }
-        pos = second + 2;
-        ++n;
-    }
-    return n;
+NORVALIN_FUZZ_NO_COVERAGE std::string modelled_print(const Snapshot& m, int per_line,
+                                                     std::ios_base::fmtflags flags,
+                                                     std::streamsize precision) {
+    return model::print(m.class_name, modelled_description(m), m.rows, m.columns, m.elements,
+                        per_line, flags, precision);
 }
 
 /// True when the two buffers share elements at different positions.
@@ -395,21 +283,7 @@ class Session {
     /// Runs `op` with standard error captured and returns what it wrote.
     template <typename Op>
     static std::string captured(Op op) {
-        return captured_stream(std::cerr, op);
-    }
-
-    template <typename Op>
-    static std::string captured_stream(std::ostream& stream, Op op) {
-        std::ostringstream text;
-        std::streambuf* old = stream.rdbuf(text.rdbuf());
-        try {
-            op();
-        } catch (...) {
-            stream.rdbuf(old);
-            throw;
-        }
-        stream.rdbuf(old);
-        return text.str();
+        return norvalin_test::captured(std::cerr, op);
     }
 
     static void status_ok(int status) { check(status == 0 || status == 1, "status is 0 or 1"); }
@@ -418,7 +292,7 @@ class Session {
     /// accepted one wrote none.
     static void refusal(bool refused, const std::string& err, const Snapshot& before,
                         const NMatrix& after) {
-        check(reports_in(err) == (refused ? 1 : 0), "one report per refusal, none otherwise");
+        check(model::reports_in(err) == (refused ? 1 : 0), "one report per refusal, none otherwise");
         if (refused) {
             check(before.same_as(after), "a refusal leaves its receiver unchanged");
         }
@@ -490,7 +364,7 @@ class Session {
                     m->Scalar_Product(x);
                     check_elements(
                         *m,
-                        before.visited() ? reference_scaled(before.elements, x) : before.elements,
+                        modelled_scaled(before, x),
                         "Scalar_Product");
                 }
                 return;
@@ -620,7 +494,7 @@ class Session {
         });
         status_ok(status);
         check(status == 1 || err.empty(), "line access reports only refusals");
-        check(status == 0 || reports_in(err) == 1, "a refused line access reports once");
+        check(status == 0 || model::reports_in(err) == 1, "a refused line access reports once");
         if (status == 1) {
             check(line.same_as(*v) && sm.same_as(m) && sa.same_as(a),
                   "a refused line access changes nothing");
@@ -807,7 +681,7 @@ class Session {
                 check(!bad_count, "owned vector of a negative length");
                 check(err == (code == 0 || code == 1
                                   ? std::string()
-                                  : reference_report("NVector::NVector",
+                                  : model::report("NVector::NVector",
                                                      "Specified vector type is invalid.")),
                       "vector code report");
                 check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
@@ -879,15 +753,15 @@ class Session {
                     captured([&] { check(&(v = *vector(s)) == &v, "NVector ="); });
                 refusal(!same, err, before, m);
                 check(same ||
-                          err == reference_report(before.class_name + "::operator=",
-                                                  "The sizes of two matrixes are not consistent."),
+                          err == model::report(before.class_name + "::operator=",
+                                                  model::kSizes),
                       "NVector assignment report");
             } else if (assign) {
                 const std::string err = captured([&] { result.reset(new NMatrix(m = *source)); });
                 refusal(!same, err, before, m);
                 check(same ||
-                          err == reference_report(before.class_name + "::operator=",
-                                                  "The sizes of two matrixes are not consistent."),
+                          err == model::report(before.class_name + "::operator=",
+                                                  model::kSizes),
                       "assignment report");
                 check(result->rows == m.rows && result->columns == m.columns &&
                           result->class_name == "NMatrix" && result->object_name.empty() &&
@@ -962,9 +836,9 @@ class Session {
         }
         if (which == 2) {
             const int inner = a->columns > 0 ? a->columns : 0;
-            check_elements(m, reference_product(sa, sb, m.rows, inner, m.columns), "Multi values");
+            check_elements(m, model::product(sa.elements, sb.elements, m.rows, inner, m.columns), "Multi values");
         } else if (!partly_overlap(m, *a) && !partly_overlap(m, *b)) {
-            check_elements(m, reference_elementwise(sa, sb, stored_of(m), which == 0),
+            check_elements(m, modelled_elementwise(sa, sb, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
                            "Add and Sub values");
         }
     }
@@ -980,7 +854,7 @@ class Session {
             double d = 0.0;
             const std::string err = captured([&] { d = a.Determinant(); });
             const bool square = a.rows >= 0 && a.rows == a.columns;
-            check(reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(model::reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
             check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
             check(!square || same_value(d, norvalin_test::reference::determinant(dense(a))),
                   "Determinant value");
@@ -1106,8 +980,8 @@ class Session {
                                             : r->rows != l.rows || r->columns != l.columns;
             static const char* const kNames[] = {"::operator+", "::operator-", "::operator*"};
             check(
-                err == (refused ? reference_report(sl.class_name + kNames[which],
-                                                   "The sizes of two matrixes are not consistent.")
+                err == (refused ? model::report(sl.class_name + kNames[which],
+                                                   model::kSizes)
                                 : std::string()),
                 "one report per refused operator");
             check(result->class_name == "NMatrix" && result->object_name.empty() &&
@@ -1121,14 +995,14 @@ class Session {
             if (refused) {
                 check_elements(*result, std::vector<double>(count, 0.0), "refused operator zeros");
             } else if (scalar) {
-                check_elements(*result, written ? reference_scaled(sr.elements, x) : sr.elements,
+                check_elements(*result, modelled_scaled(sr, x),
                                "scalar product values");
             } else if (written && which == 2) {
                 const int inner = l.columns > 0 ? l.columns : 0;
-                check_elements(*result, reference_product(sl, sr, l.rows, inner, r->columns),
+                check_elements(*result, model::product(sl.elements, sr.elements, l.rows, inner, r->columns),
                                "operator* values");
             } else if (written) {
-                check_elements(*result, reference_elementwise(sl, sr, n, which == 0),
+                check_elements(*result, modelled_elementwise(sl, sr, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
                                "operator+ and operator- values");
             }
             put(to, result.release(), false);
@@ -1169,12 +1043,12 @@ class Session {
         const std::string err = captured([&] { object.Object_Name(name); });
         check(err.empty() && object.Object_Name() == name && m.object_name == name,
               "Object_Name sets the name");
-        check(m.ToString() == reference_description(Snapshot(m)), "ToString");
+        check(m.ToString() == modelled_description(Snapshot(m)), "ToString");
         if (in_.byte() & 1) {  // the writer of reports on its own
             const std::string message(in_.byte() % 3, 'x');
             const std::string text =
                 captured([&] { Norvalin::IO::NError_Output::Puts(m.class_name, message); });
-            check(text == reference_report(m.class_name, message), "NError_Output::Puts");
+            check(text == model::report(m.class_name, message), "NError_Output::Puts");
         }
     }
 
@@ -1188,7 +1062,7 @@ class Session {
         const std::ios_base::fmtflags flags =
             std::cout.flags() | (form == 2 ? std::ios_base::scientific : std::ios_base::fmtflags());
         std::string err;
-        const std::string out = captured_stream(std::cout, [&] {
+        const std::string out = norvalin_test::captured(std::cout, [&] {
             err = captured([&] {
                 if (form == 0) {
                     m.Print();
@@ -1201,7 +1075,7 @@ class Session {
         check(std::cout.flags() == flags, "Print sets only the scientific flag");
         check(before.same_as(m), "Print changes nothing");
         check(
-            out == reference_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
+            out == modelled_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
             "Print writes the banner, the description and every element");
     }
 
@@ -1264,7 +1138,7 @@ class Session {
                     const double p = sa.read(i) * sb.read(i);
                     sum = sum + p;
                 }
-                check(err == (refuse ? reference_report(sa.class_name + "::Dot_Product",
+                check(err == (refuse ? model::report(sa.class_name + "::Dot_Product",
                                                         "Shapes of specified vector are invalid.")
                                      : std::string()),
                       "Dot_Product report");
@@ -1277,7 +1151,7 @@ class Session {
                 const std::string err = captured([&] { v->Cross_Product(*a, *b); });
                 const bool refuse = sa.length() != 3 || sb.length() != 3 ||
                                     (!before.general() && before.length() < 3);
-                check(err == (refuse ? reference_report(sa.class_name + "::Cross_Product",
+                check(err == (refuse ? model::report(sa.class_name + "::Cross_Product",
                                                         "Shapes of specified vector are invalid.")
                                      : std::string()),
                       "Cross_Product report");
@@ -1301,7 +1175,7 @@ class Session {
                 const bool refuse = start < 0 || start >= sa.length() || end >= sa.length() ||
                                     pos < 0 || count <= INT_MIN || pos + count > before.length();
                 check(status == (refuse ? 1 : 0), "range Copy status");
-                check(err == (refuse ? reference_report(
+                check(err == (refuse ? model::report(
                                            before.class_name + "::Copy(NVector, int, int, int)",
                                            "Specified range or position is inappropriate.")
                                      : std::string()),
