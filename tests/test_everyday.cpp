@@ -53,8 +53,8 @@ static_assert(!std::is_convertible_v<std::pair<int, int>, NMatrix>);
 
 namespace {
 
-const char* const kSizes = "The sizes of two matrixes are not consistent.";
-const char* const kRagged = "Rows of the initializer list are not of one length.";
+using norvalin_model::kSizes;
+using norvalin_model::kRagged;
 
 TEST(Construction, ShapeGivesZeroFilledOwnedBuffer) {
     norvalin_test::ArrayAllocations allocations;  // fills new buffers with 0xa5 bytes

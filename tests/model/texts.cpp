@@ -18,6 +18,7 @@ const char* const kSingular = "The matrix is singular.";
 const char* const kNotPositiveDefinite = "The matrix is not positive definite.";
 const char* const kRankDeficient = "The matrix is rank deficient.";
 const char* const kNotSquare = "Specified matrix is not square.";
+const char* const kRagged = "Rows of the initializer list are not of one length.";
 
 std::string size_message(const std::string& operation) {
     return "Error of matrix size in calculating " + operation + "!";

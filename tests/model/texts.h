@@ -23,6 +23,7 @@ extern const char* const kSingular;
 extern const char* const kNotPositiveDefinite;
 extern const char* const kRankDeficient;
 extern const char* const kNotSquare;
+extern const char* const kRagged;
 
 /// "Error of matrix size in calculating <operation>!", the size message of Multi and of
 /// the solvers.
