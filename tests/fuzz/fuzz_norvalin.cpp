@@ -28,7 +28,6 @@
 #include "model/operations.h"
 #include "model/product.h"
 #include "model/snapshot.h"
-#include "model/solver_reference.h"
 #include "model/texts.h"
 #include "support/bits.h"
 #include "support/capture.h"
@@ -157,18 +156,6 @@ long long stored_of(const NMatrix& m) {
     return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
 }
 
-/// The elements of a matrix (of a snapshot) as the solvers' reference takes them.
-norvalin_test::reference::Dense dense(const Snapshot& m) {
-    norvalin_test::reference::Dense d(m.rows, m.columns);
-    if (m.visited()) {
-        d.v = m.elements;
-    }
-    return d;
-}
-norvalin_test::reference::Dense dense(const NMatrix& m) {
-    return dense(Snapshot(m));
-}
-
 /// Every stored element of m equals `expected`, of which there are as many.
 NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,
                                               const char* what) {
@@ -206,6 +193,22 @@ NORVALIN_FUZZ_NO_COVERAGE std::string modelled_print(const Snapshot& m, int per_
                                                      std::streamsize precision) {
     return model::print(m.class_name, modelled_description(m), m.rows, m.columns, m.elements,
                         per_line, flags, precision);
+}
+
+/// The stored elements of the model of m after `op` ran on it.
+template <typename Op>
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled(const Snapshot& m, Op op) {
+    model::Matrix t = m.model();
+    op(t);
+    return t.elements(t.stored());
+}
+
+/// The solver of the fuzzer's operation code 3 to 7.
+model::Solver solver_of(int which) {
+    static const model::Solver kSolvers[] = {model::Solver::Solve, model::Solver::Inverse,
+                                             model::Solver::Cholesky, model::Solver::CholeskySolve,
+                                             model::Solver::LeastSquares};
+    return kSolvers[which - 3];
 }
 
 /// True when the two buffers share elements at different positions.
@@ -327,9 +330,7 @@ class Session {
                 const std::string err = captured([&] { status = m->Fill(x); });
                 check(err.empty(), "Fill reports nothing");
                 check(status == (m->data == nullptr ? 1 : 0), "Fill status");
-                check_elements(*m,
-                               before.visited() ? std::vector<double>(before.elements.size(), x)
-                                                : before.elements,
+                check_elements(*m, modelled(before, [&](model::Matrix& t) { model::fill(t, x); }),
                                "Fill values");
                 return;
             }
@@ -338,10 +339,7 @@ class Session {
                 const Snapshot before(*m);
                 int status = 0;
                 const std::string err = captured([&] { status = m->Reshape(p, q); });
-                check(status == (static_cast<long long>(p) * q ==
-                                         static_cast<long long>(before.rows) * before.columns
-                                     ? 0
-                                     : 1),
+                check(status == (model::refuses_reshape(before.model(), p, q) ? 1 : 0),
                       "Reshape refuses exactly a change of the element count");
                 refusal(status == 1, err, before, *m);
                 check(status == 1 || (m->rows == p && m->columns == q && m->data == before.data),
@@ -406,36 +404,26 @@ class Session {
         std::vector<double> expected = before.elements;
         bool refuse = false;
         if (which == 0) {
-            refuse = m.rows != a->columns || m.columns != a->rows;
+            refuse = model::refuses_transpose(before.model(), sa.model());
             err = captured([&] { status = m.Transpose(*a); });
             check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
-            if (!refuse && sa.visited()) {
-                for (int i = 0; i < sa.rows; ++i) {
-                    for (int j = 0; j < sa.columns; ++j) {
-                        expected[static_cast<std::size_t>(j) * sa.rows + i] =
-                            sa.elements[static_cast<std::size_t>(i) * sa.columns + j];
-                    }
-                }
-            }
+            std::string ignored;
+            expected = modelled(before, [&](model::Matrix& t) { model::transpose(t, sa.model(), ignored); });
         } else if (which == 1) {
             if (partly_overlap(m, *a)) {
                 return;
             }
-            refuse = m.rows != a->rows || m.columns != a->columns;
+            refuse = model::refuses_elementwise(before.model(), sa.model(), sa.model());
             err = captured([&] { status = m.Hadamard(*a, *a); });
-            if (!refuse && before.visited()) {
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    expected[i] = sa.elements[i] * sa.elements[i];
-                }
-            }
+            std::string ignored;
+            expected = modelled(before, [&](model::Matrix& t) {
+                model::elementwise(t, sa.model(), sa.model(), model::Elementwise::Hadamard, ignored);
+            });
         } else if (which == 2) {
             err = captured([&] { status = m.Identity(); });
-            check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
-            for (int i = 0; before.visited() && i < before.rows; ++i) {
-                for (int j = 0; j < before.columns; ++j) {
-                    expected[static_cast<std::size_t>(i) * before.columns + j] = i == j ? 1.0 : 0.0;
-                }
-            }
+            int modelled_status = 1;
+            expected = modelled(before, [&](model::Matrix& t) { modelled_status = model::identity(t); });
+            check(err.empty() && status == modelled_status, "Identity");
             check_elements(m, expected, "Identity values");
             return;  // its one refusal, without a buffer, is silent
         } else if (which == 3) {
@@ -450,7 +438,7 @@ class Session {
             if (op <= 1 && partly_overlap(m, *a)) {
                 return;
             }
-            refuse = op <= 1 && (m.rows != a->rows || m.columns != a->columns);
+            refuse = op <= 1 && model::refuses_elementwise(before.model(), before.model(), sa.model());
             NMatrix* returned = nullptr;
             err = captured([&] {
                 returned = op == 0   ? &(m += *a)
@@ -460,13 +448,14 @@ class Session {
             });
             check(returned == &m, "compound operators return their receiver");
             status = refuse ? 1 : 0;
-            for (std::size_t i = 0; !refuse && before.visited() && i < expected.size(); ++i) {
-                const double e = before.elements[i];
-                expected[i] = op == 0   ? e + sa.elements[i]
-                              : op == 1 ? e - sa.elements[i]
-                              : op == 2 ? e * x
-                                        : e / x;
-            }
+            std::string ignored;
+            expected = modelled(before, [&](model::Matrix& t) {
+                if (op <= 1) {
+                    model::compound_add(t, sa.model(), op == 1, ignored);
+                } else {
+                    model::compound_scale(t, x, op == 3);
+                }
+            });
         } else {
             new_objects(t, m, s);
             return;
@@ -500,61 +489,42 @@ class Session {
                   "a refused line access changes nothing");
             return;
         }
+        std::string ignored;
+        int modelled_status = 1;
         if (set) {
-            const int n = row ? sm.columns : sm.rows;
-            check(k >= 0 && k < (row ? sm.rows : sm.columns) && line.length() == n,
-                  "Set_Row and Set_Column accept only a fitting line");
-            std::vector<double> expected = sm.elements;
-            for (int j = 0; j < n; ++j) {
-                const std::size_t at = row ? static_cast<std::size_t>(k) * sm.columns + j
-                                           : static_cast<std::size_t>(j) * sm.columns + k;
-                expected[at] = line.read(j);
-            }
+            const std::vector<double> expected = modelled(sm, [&](model::Matrix& t) {
+                modelled_status = model::set_line(t, row, k, line.model(), ignored);
+            });
+            check(modelled_status == 0, "Set_Row and Set_Column accept only a fitting line");
             check_elements(m, expected, "Set_Row and Set_Column values");
             return;
         }
+        const std::vector<double> expected = modelled(line, [&](model::Matrix& t) {
+            modelled_status = model::get_line(sa.model(), row, k, t, ignored);
+        });
         const int n = row ? sa.columns : sa.rows;
-        check(k >= 0 && k < (row ? sa.rows : sa.columns) && n >= 0,
-              "Get_Row and Get_Column accept only a line of the matrix");
+        check(modelled_status == 0, "Get_Row and Get_Column accept only a line of the matrix");
         check(row ? v->rows == 1 && v->columns == n : v->rows == n && v->columns == 1,
               "Get_Row and Get_Column shape");
-        std::vector<double> expected(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) {
-            expected[static_cast<std::size_t>(j)] =
-                sa.elements[row ? static_cast<std::size_t>(k) * sa.columns + j
-                                : static_cast<std::size_t>(j) * sa.columns + k];
-        }
         check_elements(*v, expected, "Get_Row and Get_Column values");
     }
 
     /// Sum, Trace, Frobenius_Norm, Max_Abs and == / != against plain loops.
     static void reductions(NMatrix& m, NMatrix& a) {
         const Snapshot sm(m);
-        const std::size_t n = sm.visited() ? sm.elements.size() : 0;
-        double sum = 0.0, squares = 0.0, trace = 0.0, largest = 0.0;
-        bool nan = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = sm.elements[i];
-            sum = sum + x;
-            const double square = x * x;
-            squares = squares + square;
-            nan = nan || std::isnan(x);
-            largest = std::fabs(x) > largest ? std::fabs(x) : largest;
-        }
-        for (int i = 0; n > 0 && i < (sm.rows < sm.columns ? sm.rows : sm.columns); ++i) {
-            trace = trace + sm.elements[static_cast<std::size_t>(i) * sm.columns + i];
-        }
-        check(same_value(m.Sum(), sum) && same_value(m.Trace(), trace) &&
-                  same_value(m.Frobenius_Norm(), std::sqrt(squares)),
+        const model::Matrix mm = sm.model();
+        using R = model::Reduction;
+        check(same_value(m.Sum(), model::reduce(mm, R::Sum)) &&
+                  same_value(m.Trace(), model::reduce(mm, R::Trace)) &&
+                  same_value(m.Frobenius_Norm(), model::reduce(mm, R::FrobeniusNorm)),
               "Sum, Trace and Frobenius_Norm");
+        // A NaN among the elements gives a NaN with its sign cleared.
         const double max_abs = m.Max_Abs();
-        check(nan ? std::isnan(max_abs) && !std::signbit(max_abs) : same_value(max_abs, largest),
+        check(same_value(max_abs, model::reduce(mm, R::MaxAbs)) &&
+                  !(std::isnan(max_abs) && std::signbit(max_abs)),
               "Max_Abs");
         const Snapshot sa(a);
-        bool equal = sm.rows == sa.rows && sm.columns == sa.columns;
-        for (std::size_t i = 0; equal && i < n; ++i) {
-            equal = sm.elements[i] == sa.elements[i];
-        }
+        const bool equal = model::equal(mm, sa.model());
         check((m == a) == equal && (m != a) == !equal, "== and !=");
         check(sm.same_as(m) && sa.same_as(a), "reductions and comparisons write nothing");
     }
@@ -578,9 +548,7 @@ class Session {
                     check(made->rows == sm.rows && made->columns == sm.columns &&
                               (made->data == nullptr) == (sm.data == nullptr),
                           "negation shape");
-                    for (double x : sm.elements) {
-                        expected.push_back(-x);
-                    }
+                    expected = modelled(sm, [](model::Matrix& t) { t = model::negated(t); });
                     break;
                 case 1:
                     if (count_of(m) < 0) {
@@ -589,13 +557,10 @@ class Session {
                     made.reset(new NMatrix(m.Transpose()));
                     check(made->rows == sm.columns && made->columns == sm.rows && made->owns_data,
                           "Transpose() shape");
-                    expected.resize(sm.elements.size());
-                    for (int i = 0; sm.visited() && i < sm.rows; ++i) {
-                        for (int j = 0; j < sm.columns; ++j) {
-                            expected[static_cast<std::size_t>(j) * sm.rows + i] =
-                                sm.elements[static_cast<std::size_t>(i) * sm.columns + j];
-                        }
-                    }
+                    expected = modelled(sm, [](model::Matrix& t) {
+                        std::string ignored;
+                        t = model::transposed(t, ignored);
+                    });
                     if (!sm.visited()) {  // nothing is read; what the buffer holds is unchecked
                         expected.assign(made->data, made->data + stored_of(*made));
                     }
@@ -610,9 +575,12 @@ class Session {
                     check(n >= 0 && n <= INT_MAX, "a bad count throws");
                     check(made->rows == r && made->columns == c && made->owns_data,
                           "Identity and zero-filled shape");
-                    for (long long i = 0; i < stored_of(*made); ++i) {
-                        const bool diagonal = r > 0 && c > 0 && i / c == i % c;
-                        expected.push_back(which == 2 && diagonal ? 1.0 : 0.0);
+                    {
+                        model::Matrix e = model::zeros(r, c);
+                        if (which == 2) {
+                            model::identity(e);
+                        }
+                        expected = e.elements(e.stored());
                     }
                     break;
                 default: {
@@ -679,10 +647,9 @@ class Session {
                 const std::string err = captured([&] { v = new NVector(n, code, array); });
                 std::unique_ptr<NVector> owner(v);
                 check(!bad_count, "owned vector of a negative length");
-                check(err == (code == 0 || code == 1
-                                  ? std::string()
-                                  : model::report("NVector::NVector",
-                                                     "Specified vector type is invalid.")),
+                check(err == (code == 0 || code == 1 ? std::string()
+                                                     : model::report("NVector::NVector",
+                                                                     model::kVectorType)),
                       "vector code report");
                 check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
                       "vector shape");
@@ -817,10 +784,9 @@ class Session {
             return;
         }
         const Snapshot before(m), sa(*a), sb(*b);
-        const bool refuse =
-            which == 2 ? m.rows != a->rows || m.columns != b->columns || a->columns != b->rows
-                       : b->rows != a->rows || m.rows != b->rows || b->columns != a->columns ||
-                             m.columns != b->columns;
+        const bool refuse = which == 2
+                                ? model::refuses_multi(before.model(), sa.model(), sb.model())
+                                : model::refuses_elementwise(before.model(), sa.model(), sb.model());
         int status = 0;
         const std::string err = captured([&] {
             status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
@@ -856,21 +822,17 @@ class Session {
             const bool square = a.rows >= 0 && a.rows == a.columns;
             check(model::reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
             check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
-            check(!square || same_value(d, norvalin_test::reference::determinant(dense(a))),
+            std::string ignored;
+            check(!square || same_value(d, model::determinant(Snapshot(a).model(), ignored)),
                   "Determinant value");
             return;
         }
         if (work(a.rows, a.columns, a.columns) || work(a.rows, b.columns, a.columns)) {
             return;
         }
-        const bool one_operand = which == 4 || which == 5;
-        const NMatrix& rhs = one_operand ? a : b;
-        const bool fits =
-            which == 7 ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
-                             b.columns >= 0 && m.rows == a.columns && m.columns == b.columns
-                       : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
-                             rhs.columns >= 0 && m.rows == rhs.rows && m.columns == rhs.columns;
         const Snapshot before(m), sa(a), sb(b);
+        const bool fits =
+            !model::refuses_solver_shape(solver_of(which), before.model(), sa.model(), sb.model());
         int status = 0;
         const std::string err = captured([&] {
             switch (which) {
@@ -905,34 +867,13 @@ class Session {
         }
         // An accepted solve has exactly the bits of the plain reference, computed from the
         // operands as they were (the receiver may share their storage).
-        namespace reference = norvalin_test::reference;
-        const reference::Dense da = dense(sa), db = dense(sb);
-        reference::Dense x;
-        bool solved = false;
-        switch (which) {
-            case 3:
-                solved = reference::solve(da, db, x);
-                break;
-            case 4: {
-                reference::Dense identity(da.rows, da.rows);
-                for (int i = 0; i < da.rows; ++i) {
-                    identity(i, i) = 1.0;
-                }
-                solved = reference::solve(da, identity, x);
-                break;
-            }
-            case 5:
-                solved = reference::cholesky(da, x);
-                break;
-            case 6:
-                solved = reference::cholesky_solve(da, db, x);
-                break;
-            default:
-                solved = reference::least_squares(da, db, x);
-                break;
-        }
-        check(solved, "an accepted solve is one the reference can do");
-        check_elements(m, x.v, "solver values");
+        int solved = 1;
+        std::string ignored;
+        const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+            solved = model::solve(solver_of(which), t, sa.model(), sb.model(), ignored);
+        });
+        check(solved == 0, "an accepted solve is one the reference can do");
+        check_elements(m, expected, "solver values");
     }
 
     void operators(NMatrix& l) {
@@ -977,7 +918,7 @@ class Session {
             check(n >= 0 && n <= INT_MAX, "result of a bad count");
             const bool refused = which == 2 ? r->rows != l.columns
                                  : scalar   ? false
-                                            : r->rows != l.rows || r->columns != l.columns;
+                                            : !model::same_shape(sl.model(), sr.model());
             static const char* const kNames[] = {"::operator+", "::operator-", "::operator*"};
             check(
                 err == (refused ? model::report(sl.class_name + kNames[which],
@@ -1120,49 +1061,29 @@ class Session {
             case 0: {
                 double norm = 0.0;
                 const std::string err = captured([&] { norm = v->Norm(); });
-                double sum = 0.0;
-                for (int i = 0; i < before.length(); ++i) {
-                    const double x = before.read(i);
-                    sum = sum + x * x;
-                }
-                check(err.empty() && same_value(norm, std::sqrt(sum)), "Norm");
+                check(err.empty() && same_value(norm, model::norm(before.model())), "Norm");
                 check(before.same_as(*v), "Norm writes nothing");
                 return;
             }
             case 1: {
                 double dot = 0.0;
                 const std::string err = captured([&] { dot = NVector::Dot_Product(*a, *b); });
-                const bool refuse = sa.rows != 1 || sb.columns != 1 || sa.length() != sb.length();
-                double sum = 0.0;
-                for (int i = 0; !refuse && i < sa.length(); ++i) {
-                    const double p = sa.read(i) * sb.read(i);
-                    sum = sum + p;
-                }
-                check(err == (refuse ? model::report(sa.class_name + "::Dot_Product",
-                                                        "Shapes of specified vector are invalid.")
-                                     : std::string()),
-                      "Dot_Product report");
-                check(same_value(dot, refuse ? -1.0 : sum), "Dot_Product value");
+                std::string expected_err;
+                const double expected = model::dot(sa.model(), sb.model(), expected_err);
+                check(err == expected_err, "Dot_Product report");
+                check(same_value(dot, expected), "Dot_Product value");
                 check(before.same_as(*v) && sa.same_as(*a) && sb.same_as(*b),
                       "Dot_Product writes nothing");
                 return;
             }
             case 2: {
                 const std::string err = captured([&] { v->Cross_Product(*a, *b); });
-                const bool refuse = sa.length() != 3 || sb.length() != 3 ||
-                                    (!before.general() && before.length() < 3);
-                check(err == (refuse ? model::report(sa.class_name + "::Cross_Product",
-                                                        "Shapes of specified vector are invalid.")
-                                     : std::string()),
-                      "Cross_Product report");
-                std::vector<double> expected = before.elements;
-                if (!refuse && !before.general()) {
-                    const double a0 = sa.read(0), a1 = sa.read(1), a2 = sa.read(2);
-                    const double b0 = sb.read(0), b1 = sb.read(1), b2 = sb.read(2);
-                    expected[0] = a1 * b2 - a2 * b1;
-                    expected[1] = a2 * b0 - a0 * b2;
-                    expected[2] = a0 * b1 - a1 * b0;
-                }
+                const bool refuse = model::refuses_cross(before.model(), sa.model(), sb.model());
+                std::string expected_err;
+                const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+                    model::cross(t, sa.model(), sb.model(), expected_err);
+                });
+                check(err == expected_err, "Cross_Product report");
                 refusal(refuse, err, before, *v);
                 check_elements(*v, expected, "Cross_Product values");
                 return;
@@ -1171,22 +1092,14 @@ class Session {
                 const int start = in_.integer(), end = in_.integer(), pos = in_.integer();
                 int status = 0;
                 const std::string err = captured([&] { status = v->Copy(*a, start, end, pos); });
-                const long long count = static_cast<long long>(end) - start + 1;
-                const bool refuse = start < 0 || start >= sa.length() || end >= sa.length() ||
-                                    pos < 0 || count <= INT_MIN || pos + count > before.length();
-                check(status == (refuse ? 1 : 0), "range Copy status");
-                check(err == (refuse ? model::report(
-                                           before.class_name + "::Copy(NVector, int, int, int)",
-                                           "Specified range or position is inappropriate.")
-                                     : std::string()),
-                      "range Copy report");
-                std::vector<double> expected = before.elements;
-                if (!refuse && !before.general()) {
-                    for (long long j = 0; j < count; ++j) {  // every source read before a write
-                        expected[static_cast<std::size_t>(pos + j)] =
-                            sa.read(static_cast<int>(start + j));
-                    }
-                }
+                int expected_status = 1;
+                std::string expected_err;
+                const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+                    expected_status = model::range_copy(t, sa.model(), start, end, pos, expected_err);
+                });
+                const bool refuse = expected_status == 1;
+                check(status == expected_status, "range Copy status");
+                check(err == expected_err, "range Copy report");
                 refusal(refuse, err, before, *v);
                 check(v->rows == before.rows && v->columns == before.columns &&
                           v->data == before.data,
