@@ -197,9 +197,9 @@ int multi(Matrix& out, Matrix a, Matrix b, std::string& err) {
     }
     const long long n = a.columns > 0 ? a.columns : 0;
     // Both operands are read before the receiver is written: they may share its storage.
-    const std::vector<double> p = product(a.elements(out.rows * n), b.elements(n * out.columns),
-                                          static_cast<int>(out.rows), static_cast<int>(n),
-                                          static_cast<int>(out.columns));
+    const std::vector<double> p =
+        product(a.elements(out.rows * n), b.elements(n * out.columns), static_cast<int>(out.rows),
+                static_cast<int>(n), static_cast<int>(out.columns));
     for (std::size_t i = 0; i < p.size(); ++i) {
         out.set(static_cast<long long>(i), p[i]);
     }

@@ -19,8 +19,7 @@ namespace norvalin_model {
 // Constructors.
 
 /// NMatrix(rows, columns, array + offset): wraps the caller's array.
-Matrix wrapped(long long rows, long long columns, std::shared_ptr<Block> array,
-               std::size_t offset);
+Matrix wrapped(long long rows, long long columns, std::shared_ptr<Block> array, std::size_t offset);
 /// NMatrix(rows, columns, nullptr): an owned buffer of indeterminate elements.
 Matrix owned(long long rows, long long columns);
 /// NMatrix(rows, columns): an owned buffer of zeros.

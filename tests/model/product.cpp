@@ -10,8 +10,8 @@ void product(double* out, const double* a, const double* b, int m, int n, int p)
         for (int j = 0; j < p; ++j) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
-                const double term = a[static_cast<std::size_t>(i) * n + k] *
-                                    b[static_cast<std::size_t>(k) * p + j];
+                const double term =
+                    a[static_cast<std::size_t>(i) * n + k] * b[static_cast<std::size_t>(k) * p + j];
                 sum = sum + term;
             }
             out[static_cast<std::size_t>(i) * p + j] = sum;

@@ -14,8 +14,8 @@ bool State::operator==(const State& other) const {
 
 std::string State::show() const {
     std::ostringstream os;
-    os << class_name << " \"" << object_name << "\" " << rows << "x" << columns << " owns "
-       << owns << " data " << has_buffer;
+    os << class_name << " \"" << object_name << "\" " << rows << "x" << columns << " owns " << owns
+       << " data " << has_buffer;
     return os.str();
 }
 
@@ -53,6 +53,14 @@ bool Snapshot::same_as(const Norvalin::NMatrix& m) const {
            class_name == m.class_name && object_name == m.object_name &&
            (elements.empty() ||
             std::memcmp(elements.data(), m.data, elements.size() * sizeof(double)) == 0);
+}
+
+bool Snapshot::operator==(const Snapshot& other) const {
+    return rows == other.rows && columns == other.columns && data == other.data &&
+           owns == other.owns && class_name == other.class_name &&
+           object_name == other.object_name && elements.size() == other.elements.size() &&
+           (elements.empty() || std::memcmp(elements.data(), other.elements.data(),
+                                            elements.size() * sizeof(double)) == 0);
 }
 
 Matrix Snapshot::model() const {

@@ -37,11 +37,11 @@ struct Snapshot {
     explicit Snapshot(const Norvalin::NMatrix& m);
     /// Same state, the same buffer and the same element bits as m.
     bool same_as(const Norvalin::NMatrix& m) const;
+    /// Same state, the same buffer and the same element bits as the other snapshot.
+    bool operator==(const Snapshot& other) const;
 
     bool general() const { return norvalin_model::general(rows, columns); }
-    int length() const {
-        return static_cast<int>(vector_length(data != nullptr, rows, columns));
-    }
+    int length() const { return static_cast<int>(vector_length(data != nullptr, rows, columns)); }
     /// True when the element loops visit the elements (both dimensions positive).
     bool visited() const { return rows > 0 && columns > 0; }
     double read(int i) const {

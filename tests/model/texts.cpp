@@ -38,8 +38,12 @@ std::string object_description(const std::string& class_name, const std::string&
 
 std::string description(const std::string& class_name, const std::string& object_name,
                         long long rows, long long columns) {
-    return object_description(class_name, object_name) + "Matrix Size: (" +
-           std::to_string(rows) + "," + std::to_string(columns) + ")\n";
+    return object_description(class_name, object_name) + "Matrix Size: (" + std::to_string(rows) +
+           "," + std::to_string(columns) + ")\n";
+}
+
+std::string print_head(const std::string& class_name, const std::string& described) {
+    return "== Norvalin Info : " + class_name + "::Print()\n * " + described + "\n\n";
 }
 
 std::string print(const std::string& class_name, const std::string& described, long long rows,
@@ -48,8 +52,7 @@ std::string print(const std::string& class_name, const std::string& described, l
     std::ostringstream os;
     os.flags(flags);
     os.precision(precision);
-    os << "== Norvalin Info : " << class_name << "::Print()\n";
-    os << " * " << described << "\n\n";
+    os << print_head(class_name, described);
     const bool breaks = per_line != -1 && per_line != 0;
     for (long long i = 0; i < rows; ++i) {
         os << "| ";

@@ -43,6 +43,10 @@ std::string description(const std::string& class_name, const std::string& object
 /// What NObject's ToString returns.
 std::string object_description(const std::string& class_name, const std::string& object_name);
 
+/// The head of a print: the banner line, " * " and `described` (the receiver's ToString),
+/// then two empty lines.
+std::string print_head(const std::string& class_name, const std::string& described);
+
 /// What Print(per_line, ...) writes: the banner, `described` (the receiver's ToString), two
 /// empty lines, one framed line per row and an empty line. `elements` holds the
 /// rows x columns elements row by row when both are positive (else nothing is read);

@@ -457,9 +457,9 @@ class Generator {
                 op.t = any_slot();
                 return at(op.a).count() <= 300000;
             case Kind::Equal:
-                op.b = rng_.chance(30)
-                           ? op.a
-                           : prefer(objects, [&](const Matrix& r) { return same_shape(r, at(op.a)); });
+                op.b = rng_.chance(30) ? op.a : prefer(objects, [&](const Matrix& r) {
+                    return same_shape(r, at(op.a));
+                });
                 return true;
             case Kind::TransposeInto:
                 op.a = prefer(objects, [&](const Matrix& r) {
@@ -530,8 +530,9 @@ class Generator {
         if (rng_.chance(30)) {
             op.t = with_b && rng_.chance(50) ? op.b : op.a;
         } else {
-            op.t = prefer(objects,
-                          [&](const Matrix& r) { return r.rows == rows && r.columns == rhs.columns; });
+            op.t = prefer(objects, [&](const Matrix& r) {
+                return r.rows == rows && r.columns == rhs.columns;
+            });
         }
         return a.stored() <= 4096 && rhs.stored() <= 4096;
     }

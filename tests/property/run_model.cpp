@@ -170,8 +170,8 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Cholesky:
             case Kind::CholeskySolve:
             case Kind::LeastSquares:
-                o.result =
-                    status(model::solve(solver_of(op.kind), obj(op.t), obj(op.a), obj(op.b), o.err));
+                o.result = status(
+                    model::solve(solver_of(op.kind), obj(op.t), obj(op.a), obj(op.b), o.err));
                 break;
             case Kind::Determinant:
                 o.result = value(model::determinant(obj(op.t), o.err));
