@@ -22,9 +22,9 @@
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_model::report;
 using norvalin_test::SameBits;
 
 namespace {
@@ -59,7 +59,8 @@ Elements random_elements(int rows, int columns, std::mt19937_64& rng) {
 
 /// The textbook product of the reference model.
 Elements reference_product(const Elements& a, const Elements& b) {
-    return {a.rows, b.columns, norvalin_model::product(a.values, b.values, a.rows, a.columns, b.columns)};
+    return {a.rows, b.columns,
+            norvalin_model::product(a.values, b.values, a.rows, a.columns, b.columns)};
 }
 
 /// The elements as a matrix of the reference model.

@@ -22,9 +22,9 @@
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::ArrayAllocations;
 using norvalin_test::Capture;
-using norvalin_model::report;
 using norvalin_test::SameBits;
 
 namespace {

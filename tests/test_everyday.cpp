@@ -27,9 +27,9 @@
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_model::report;
 using norvalin_test::SameBits;
 
 // The members whose const-ness is part of the interface, by their exact types: code that
@@ -53,8 +53,8 @@ static_assert(!std::is_convertible_v<std::pair<int, int>, NMatrix>);
 
 namespace {
 
-using norvalin_model::kSizes;
 using norvalin_model::kRagged;
+using norvalin_model::kSizes;
 
 TEST(Construction, ShapeGivesZeroFilledOwnedBuffer) {
     norvalin_test::ArrayAllocations allocations;  // fills new buffers with 0xa5 bytes

@@ -25,7 +25,8 @@ namespace {
 std::string info_block(const std::string& class_name, const std::string& name,
                        const std::string& size) {
     return norvalin_model::print_head(
-        class_name, norvalin_model::object_description(class_name, name) + "Matrix Size: " + size + "\n");
+        class_name,
+        norvalin_model::object_description(class_name, name) + "Matrix Size: " + size + "\n");
 }
 
 }  // namespace

@@ -41,14 +41,14 @@
 namespace {
 
 using namespace norvalin_property;
+using Norvalin::NMatrix;
+using Norvalin::NVector;
 using norvalin_model::Block;
 using norvalin_model::Matrix;
 using norvalin_model::overlap;
 using norvalin_model::partial_overlap;
 using norvalin_test::same_value;
 using norvalin_test::unsigned_nans;
-using Norvalin::NMatrix;
-using Norvalin::NVector;
 
 constexpr std::uint64_t kDefaultSeed = 20260105;
 constexpr int kDefaultSequences = 250;
@@ -347,4 +347,3 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
         EXPECT_GT(tally.aliased_solvers, 0);
     }
 }
-

@@ -22,16 +22,16 @@
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_model::report;
 using norvalin_test::SameBits;
 
 namespace {
 
-using norvalin_model::kSizes;
 using norvalin_model::kColumnRange;
 using norvalin_model::kRowRange;
+using norvalin_model::kSizes;
 const char* const kLength = norvalin_model::kLineLength;
 const double kInf = std::numeric_limits<double>::infinity();
 

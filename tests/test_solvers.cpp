@@ -19,9 +19,9 @@
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_model::report;
 using norvalin_test::SameBits;
 using norvalin_test::reference::Dense;
 

@@ -15,8 +15,8 @@
 #include "support/capture.h"
 
 using Norvalin::NMatrix;
-using norvalin_test::Capture;
 using norvalin_model::report;
+using norvalin_test::Capture;
 
 namespace {
 

@@ -18,8 +18,8 @@
 using Norvalin::NMatrix;
 using Norvalin::NObject;
 using Norvalin::NVector;
-using norvalin_test::Capture;
 using norvalin_model::report;
+using norvalin_test::Capture;
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "support/capture.h"
 
 using Norvalin::NVector;
-using norvalin_test::Capture;
 using norvalin_model::report;
+using norvalin_test::Capture;
 
 namespace {
 

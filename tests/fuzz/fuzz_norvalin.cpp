@@ -295,7 +295,8 @@ class Session {
     /// accepted one wrote none.
     static void refusal(bool refused, const std::string& err, const Snapshot& before,
                         const NMatrix& after) {
-        check(model::reports_in(err) == (refused ? 1 : 0), "one report per refusal, none otherwise");
+        check(model::reports_in(err) == (refused ? 1 : 0),
+              "one report per refusal, none otherwise");
         if (refused) {
             check(before.same_as(after), "a refusal leaves its receiver unchanged");
         }
@@ -360,10 +361,7 @@ class Session {
                     const double x = in_.real();
                     const Snapshot before(*m);
                     m->Scalar_Product(x);
-                    check_elements(
-                        *m,
-                        modelled_scaled(before, x),
-                        "Scalar_Product");
+                    check_elements(*m, modelled_scaled(before, x), "Scalar_Product");
                 }
                 return;
             case 12:
@@ -408,7 +406,8 @@ class Session {
             err = captured([&] { status = m.Transpose(*a); });
             check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
             std::string ignored;
-            expected = modelled(before, [&](model::Matrix& t) { model::transpose(t, sa.model(), ignored); });
+            expected = modelled(
+                before, [&](model::Matrix& t) { model::transpose(t, sa.model(), ignored); });
         } else if (which == 1) {
             if (partly_overlap(m, *a)) {
                 return;
@@ -417,12 +416,14 @@ class Session {
             err = captured([&] { status = m.Hadamard(*a, *a); });
             std::string ignored;
             expected = modelled(before, [&](model::Matrix& t) {
-                model::elementwise(t, sa.model(), sa.model(), model::Elementwise::Hadamard, ignored);
+                model::elementwise(t, sa.model(), sa.model(), model::Elementwise::Hadamard,
+                                   ignored);
             });
         } else if (which == 2) {
             err = captured([&] { status = m.Identity(); });
             int modelled_status = 1;
-            expected = modelled(before, [&](model::Matrix& t) { modelled_status = model::identity(t); });
+            expected =
+                modelled(before, [&](model::Matrix& t) { modelled_status = model::identity(t); });
             check(err.empty() && status == modelled_status, "Identity");
             check_elements(m, expected, "Identity values");
             return;  // its one refusal, without a buffer, is silent
@@ -438,7 +439,8 @@ class Session {
             if (op <= 1 && partly_overlap(m, *a)) {
                 return;
             }
-            refuse = op <= 1 && model::refuses_elementwise(before.model(), before.model(), sa.model());
+            refuse =
+                op <= 1 && model::refuses_elementwise(before.model(), before.model(), sa.model());
             NMatrix* returned = nullptr;
             err = captured([&] {
                 returned = op == 0   ? &(m += *a)
@@ -647,9 +649,9 @@ class Session {
                 const std::string err = captured([&] { v = new NVector(n, code, array); });
                 std::unique_ptr<NVector> owner(v);
                 check(!bad_count, "owned vector of a negative length");
-                check(err == (code == 0 || code == 1 ? std::string()
-                                                     : model::report("NVector::NVector",
-                                                                     model::kVectorType)),
+                check(err == (code == 0 || code == 1
+                                  ? std::string()
+                                  : model::report("NVector::NVector", model::kVectorType)),
                       "vector code report");
                 check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
                       "vector shape");
@@ -719,17 +721,15 @@ class Session {
                 const std::string err =
                     captured([&] { check(&(v = *vector(s)) == &v, "NVector ="); });
                 refusal(!same, err, before, m);
-                check(same ||
-                          err == model::report(before.class_name + "::operator=",
-                                                  model::kSizes),
-                      "NVector assignment report");
+                check(
+                    same || err == model::report(before.class_name + "::operator=", model::kSizes),
+                    "NVector assignment report");
             } else if (assign) {
                 const std::string err = captured([&] { result.reset(new NMatrix(m = *source)); });
                 refusal(!same, err, before, m);
-                check(same ||
-                          err == model::report(before.class_name + "::operator=",
-                                                  model::kSizes),
-                      "assignment report");
+                check(
+                    same || err == model::report(before.class_name + "::operator=", model::kSizes),
+                    "assignment report");
                 check(result->rows == m.rows && result->columns == m.columns &&
                           result->class_name == "NMatrix" && result->object_name.empty() &&
                           (m.data == nullptr ? result->data == nullptr : result->owns_data),
@@ -784,9 +784,9 @@ class Session {
             return;
         }
         const Snapshot before(m), sa(*a), sb(*b);
-        const bool refuse = which == 2
-                                ? model::refuses_multi(before.model(), sa.model(), sb.model())
-                                : model::refuses_elementwise(before.model(), sa.model(), sb.model());
+        const bool refuse =
+            which == 2 ? model::refuses_multi(before.model(), sa.model(), sb.model())
+                       : model::refuses_elementwise(before.model(), sa.model(), sb.model());
         int status = 0;
         const std::string err = captured([&] {
             status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
@@ -802,10 +802,14 @@ class Session {
         }
         if (which == 2) {
             const int inner = a->columns > 0 ? a->columns : 0;
-            check_elements(m, model::product(sa.elements, sb.elements, m.rows, inner, m.columns), "Multi values");
+            check_elements(m, model::product(sa.elements, sb.elements, m.rows, inner, m.columns),
+                           "Multi values");
         } else if (!partly_overlap(m, *a) && !partly_overlap(m, *b)) {
-            check_elements(m, modelled_elementwise(sa, sb, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
-                           "Add and Sub values");
+            check_elements(
+                m,
+                modelled_elementwise(
+                    sa, sb, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
+                "Add and Sub values");
         }
     }
 
@@ -820,7 +824,8 @@ class Session {
             double d = 0.0;
             const std::string err = captured([&] { d = a.Determinant(); });
             const bool square = a.rows >= 0 && a.rows == a.columns;
-            check(model::reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(model::reports_in(err) == (square ? 0 : 1),
+                  "Determinant reports a non-square matrix");
             check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
             std::string ignored;
             check(!square || same_value(d, model::determinant(Snapshot(a).model(), ignored)),
@@ -920,11 +925,9 @@ class Session {
                                  : scalar   ? false
                                             : !model::same_shape(sl.model(), sr.model());
             static const char* const kNames[] = {"::operator+", "::operator-", "::operator*"};
-            check(
-                err == (refused ? model::report(sl.class_name + kNames[which],
-                                                   model::kSizes)
-                                : std::string()),
-                "one report per refused operator");
+            check(err == (refused ? model::report(sl.class_name + kNames[which], model::kSizes)
+                                  : std::string()),
+                  "one report per refused operator");
             check(result->class_name == "NMatrix" && result->object_name.empty() &&
                       result->owns_data && result->rows == rows && result->columns == r->columns,
                   "operator results are plain owned matrices");
@@ -936,15 +939,18 @@ class Session {
             if (refused) {
                 check_elements(*result, std::vector<double>(count, 0.0), "refused operator zeros");
             } else if (scalar) {
-                check_elements(*result, modelled_scaled(sr, x),
-                               "scalar product values");
+                check_elements(*result, modelled_scaled(sr, x), "scalar product values");
             } else if (written && which == 2) {
                 const int inner = l.columns > 0 ? l.columns : 0;
-                check_elements(*result, model::product(sl.elements, sr.elements, l.rows, inner, r->columns),
+                check_elements(*result,
+                               model::product(sl.elements, sr.elements, l.rows, inner, r->columns),
                                "operator* values");
             } else if (written) {
-                check_elements(*result, modelled_elementwise(sl, sr, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
-                               "operator+ and operator- values");
+                check_elements(
+                    *result,
+                    modelled_elementwise(
+                        sl, sr, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
+                    "operator+ and operator- values");
             }
             put(to, result.release(), false);
         } catch (const std::bad_array_new_length&) {
@@ -1095,7 +1101,8 @@ class Session {
                 int expected_status = 1;
                 std::string expected_err;
                 const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
-                    expected_status = model::range_copy(t, sa.model(), start, end, pos, expected_err);
+                    expected_status =
+                        model::range_copy(t, sa.model(), start, end, pos, expected_err);
                 });
                 const bool refuse = expected_status == 1;
                 check(status == expected_status, "range Copy status");
