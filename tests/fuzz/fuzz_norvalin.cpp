@@ -1024,6 +1024,15 @@ class Session {
         check(
             out == modelled_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
             "Print writes the banner, the description and every element");
+        // The same rows through operator<<, with the stream's format of the moment.
+        std::ostringstream streamed;
+        streamed.flags(std::cout.flags());
+        streamed.precision(std::cout.precision());
+        streamed << m;
+        check(streamed.str() == model::framed_rows(before.rows, before.columns, before.elements,
+                                                   streamed.flags(), streamed.precision()),
+              "operator<< writes the framed rows");
+        check(before.same_as(m), "operator<< changes nothing");
     }
 
     /// allocate_initialize on an object without a buffer, as the constructors use it.

@@ -72,6 +72,24 @@ std::string print(const std::string& class_name, const std::string& described, l
     return os.str();
 }
 
+std::string framed_rows(long long rows, long long columns, const std::vector<double>& elements,
+                        std::ios_base::fmtflags flags, std::streamsize precision,
+                        std::streamsize width) {
+    std::ostringstream os;
+    os.flags(flags);
+    os.precision(precision);
+    for (long long i = 0; i < rows; ++i) {
+        os << "| ";
+        for (long long k = 0; k < columns; ++k) {
+            os.width(width);
+            os << elements[static_cast<std::size_t>(i * columns + k)]
+               << (k + 1 < columns ? " " : "");
+        }
+        os << " |\n";
+    }
+    return os.str();
+}
+
 int reports_in(const std::string& err) {
     static const std::string kOpen = "== Norvalin Error Info : ";
     int n = 0;

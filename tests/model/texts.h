@@ -55,6 +55,12 @@ std::string print(const std::string& class_name, const std::string& described, l
                   long long columns, const std::vector<double>& elements, int per_line,
                   std::ios_base::fmtflags flags, std::streamsize precision = 6);
 
+/// What `os << m` writes: one framed line "| v v v |" per row, each value with the stream's
+/// flags and precision and the width set before the call.
+std::string framed_rows(long long rows, long long columns, const std::vector<double>& elements,
+                        std::ios_base::fmtflags flags, std::streamsize precision = 6,
+                        std::streamsize width = 0);
+
 /// The number of well-formed report blocks in `err`, or -1 when it holds anything else.
 int reports_in(const std::string& err);
 
