@@ -653,10 +653,13 @@ class Session {
                                   ? std::string()
                                   : model::report("NVector::NVector", model::kVectorType)),
                       "vector code report");
-                check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
+                std::string ignored;
+                const model::Matrix expected = model::new_vector(
+                    n, code, array != nullptr ? model::known_block({}) : nullptr, 0, ignored);
+                check(v->rows == expected.rows && v->columns == expected.columns,
                       "vector shape");
-                check(v->owns_data == (array == nullptr) &&
-                          (array == nullptr || v->data == array) && v->class_name == "NVector",
+                check(model::state_of(*v) == model::state_of(expected) &&
+                          (array == nullptr || v->data == array),
                       "vector ownership");
                 put(t, owner.release(), true);
             } else {
@@ -967,8 +970,8 @@ class Session {
         const int j = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.columns));
         const double x = in_.real();
         const int form = in_.byte() % 3;  // Set/Get, SetElement/GetElement, operator()
-        std::vector<double> expected(m.data, m.data + stored_of(m));
-        expected[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * m.columns] = x;
+        const std::vector<double> expected =
+            modelled(Snapshot(m), [&](model::Matrix& t) { model::set(t, i, j, x); });
         double y;
         if (form == 0) {
             m.Set(i, j, x);
