@@ -52,6 +52,22 @@ std::shared_ptr<Block> known_block(std::vector<double> values, int array) {
     return b;
 }
 
+void zero(Matrix& m) {
+    for (long long i = 0; i < m.stored(); ++i) {
+        m.set(i, 0.0);
+    }
+}
+
+void reshape_owned(Matrix& to, long long rows, long long columns) {
+    if (to.rows != rows || to.columns != columns) {
+        to.block = new_owned(rows, columns);
+        to.offset = 0;
+        to.owns = true;
+        to.rows = rows;
+        to.columns = columns;
+    }
+}
+
 bool same_shape(const Matrix& x, const Matrix& y) {
     return x.rows == y.rows && x.columns == y.columns;
 }

@@ -95,6 +95,13 @@ std::shared_ptr<Block> new_owned(long long rows, long long columns);
 /// the copy of an owned buffer.
 std::shared_ptr<Block> known_block(std::vector<double> values, int array = -1);
 
+/// Writes 0.0 into every stored element.
+void zero(Matrix& m);
+
+/// Gives `to` a fresh owned buffer of rows x columns unless it has that shape already, as
+/// Copy and the line reads do with a receiver of another shape.
+void reshape_owned(Matrix& to, long long rows, long long columns);
+
 bool same_shape(const Matrix& x, const Matrix& y);
 
 /// True when the buffers of x and y share an element.

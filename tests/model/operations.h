@@ -16,7 +16,7 @@
 
 namespace norvalin_model {
 
-// Constructors.
+// Constructors (storage.cpp).
 
 /// NMatrix(rows, columns, array + offset): wraps the caller's array.
 Matrix wrapped(long long rows, long long columns, std::shared_ptr<Block> array, std::size_t offset);
@@ -35,7 +35,7 @@ Matrix copy_constructed(const Matrix& source, const char* class_name);
 /// NMatrix(NMatrix&&): takes the source's state, which is left empty and unnamed.
 Matrix moved(Matrix& source);
 
-// Storage, copying and assignment.
+// Storage, copying and assignment (storage.cpp).
 
 /// Fill(x): 1 without a buffer (silently), else 0.
 int fill(Matrix& m, double x);
@@ -49,7 +49,7 @@ Matrix assign(Matrix& to, Matrix from, std::string& err);
 double get(const Matrix& m, long long r, long long c);
 void set(Matrix& m, long long r, long long c, double x);
 
-// Arithmetic.
+// Arithmetic (arithmetic.cpp).
 
 enum class Elementwise { Add, Sub, Hadamard };
 /// The operation's name in its report location ("Add", "Sub", "Hadamard").
@@ -82,7 +82,7 @@ bool equal(const Matrix& l, const Matrix& r);
 enum class Reduction { Sum, Trace, FrobeniusNorm, MaxAbs };
 double reduce(const Matrix& m, Reduction which);
 
-// Shape work, rows and columns.
+// Shape work, rows and columns (shape.cpp).
 
 bool refuses_transpose(const Matrix& t, const Matrix& a);
 /// Transpose(a) into t; t may share storage with a.
@@ -97,13 +97,13 @@ int get_line(Matrix m, bool row, long long index, Matrix& out, std::string& err)
 /// Set_Row (row true) or Set_Column of m from v's vector view.
 int set_line(Matrix& m, bool row, long long index, Matrix v, std::string& err);
 
-// Text.
+// Text (texts.cpp).
 
 /// Print(per_line, scientific): `sticky` is standard output's scientific flag, set by a
 /// scientific print for the rest of the process.
 std::string print(const Matrix& m, int per_line, bool scientific, bool& sticky);
 
-// Vectors.
+// Vectors (vectors.cpp).
 
 double norm(const Matrix& v);
 bool refuses_dot(const Matrix& first, const Matrix& second);
@@ -118,7 +118,7 @@ bool refuses_range_copy(const Matrix& r, const Matrix& source, long long start, 
 int range_copy(Matrix& r, Matrix source, long long start, long long end, long long pos,
                std::string& err);
 
-// Solvers, by the plain reference versions of solver_reference.h.
+// Solvers, by the plain reference versions of solver_reference.h (solvers.cpp).
 
 enum class Solver { Solve, Inverse, Cholesky, CholeskySolve, LeastSquares };
 const char* name_of(Solver s);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "texts.h"
 
+#include "operations.h"
+
 #include <sstream>
 
 namespace norvalin_model {
@@ -110,6 +112,16 @@ int reports_in(const std::string& err) {
         ++n;
     }
     return n;
+}
+
+std::string print(const Matrix& m, int per_line, bool scientific, bool& sticky) {
+    sticky = sticky || scientific;
+    std::ios_base::fmtflags flags = std::ios_base::skipws | std::ios_base::dec;
+    if (sticky) {
+        flags |= std::ios_base::scientific;
+    }
+    return norvalin_model::print(m.class_name, m.describe(), m.rows, m.columns,
+                                 m.elements(m.visited()), per_line, flags);
 }
 
 }  // namespace norvalin_model
