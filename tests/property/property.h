@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/matrix.h"
@@ -129,8 +130,23 @@ Outcome run_model(const Op& op, ModelWorld& w);
 /// The same operation on the Norvalin objects, with both output streams captured.
 Outcome run_library(const Op& op, LibWorld& w);
 
+// Random operands (operands.cpp).
+
 /// Doubles of mixed sign and magnitude (2^-30 to 2^30), with exact zeros of both signs.
 double random_value(Rng& rng);
+/// Vector lengths: 0 to 64, and around the copy threshold (200 elements) and 1000.
+int random_length(Rng& rng);
+/// Shapes: small, tall or wide, around the copy threshold, and (with `odd`) negative
+/// dimensions and counts beyond the int range.
+std::pair<int, int> random_shape(Rng& rng, bool odd);
+/// Row and column counts for Reshape: the same count in other ways, and other counts.
+std::pair<int, int> random_reshape(Rng& rng, const Matrix& m);
+/// Range copy arguments: mostly valid ranges, and on purpose negative, reversed, too long
+/// and overflowing ones.
+std::array<int, 3> random_range(Rng& rng, long long source_length, long long target_length);
+
+// The generator (generator.cpp).
+
 /// The next operation, chosen and built from the model's state.
 Op next_operation(Rng& rng, const ModelWorld& w);
 
