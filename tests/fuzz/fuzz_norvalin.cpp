@@ -2,12 +2,12 @@
 // libFuzzer harness: decodes arbitrary bytes into a sequence of operations on up to six
 // matrices and vectors (shapes, indices, ranges, orientation codes and values taken raw,
 // including negative, zero, huge and overflowing ones) and checks after each operation:
-// every status is 0 or 1 and is the one a plain reference expects; a refusal leaves its
+// every status is 0 or 1 and is the one the reference model expects; a refusal leaves its
 // receiver exactly as it was and writes exactly one three-line report; an accepted
 // operation writes none; an element count outside the int range throws
 // std::bad_array_new_length; and every result (elements, values, printed text) equals,
-// bit for bit, what a plain loop computes from copies of the operands taken before the
-// operation. Crashes and memory faults are left to the sanitizers.
+// bit for bit, what the reference model (tests/model) computes from snapshots of the
+// operands taken before the operation. Crashes and memory faults are left to the sanitizers.
 //
 // Caller's arrays are heap blocks of exactly the length a matrix wraps (or a part of such a
 // block, so that objects share storage), so a read or write just past a wrapped matrix is a
@@ -55,9 +55,9 @@ using norvalin_model::Snapshot;
 using norvalin_test::same_value;
 namespace model = norvalin_model;
 
-// The reference loops and element checks are kept out of the coverage feedback: their
-// branches say nothing about the library, and tracing every comparison of every element
-// would cost most of the time of a run.
+// The element checks and the calls into the model (itself compiled without coverage) are
+// kept out of the coverage feedback: their branches say nothing about the library, and
+// tracing every comparison of every element would cost most of the time of a run.
 #define NORVALIN_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
 constexpr int kSlots = 6;
