@@ -15,8 +15,8 @@ cmake --workflow --preset fuzz
 work=$PWD/build/fuzz/session
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
-cp fuzz/corpus/* "$work/corpus/"
-fuzzer=$PWD/build/fuzz/fuzz/norvalin_fuzz
+cp tests/fuzz/corpus/* "$work/corpus/"
+fuzzer=$PWD/build/fuzz/tests/fuzz/norvalin_fuzz
 status=0
 start=$SECONDS
 # Each worker runs its share of the executions; each logs to fuzz-<n>.log in logs/.
@@ -31,7 +31,7 @@ executions=$(cat "$work"/logs/fuzz-*.log | sed -n 's/^stat::number_of_executed_u
 coverage=$(cat "$work"/logs/fuzz-*.log | sed -n 's/.*DONE *cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' |
   sort -n | tail -n 1)
 crashes=$(find "$work/artifacts" -type f | wc -l)
-seeds=$(find fuzz/corpus -type f | wc -l)
+seeds=$(find tests/fuzz/corpus -type f | wc -l)
 units=$(find "$work/corpus" -type f | wc -l)
 line="fuzz: ${executions} executions by ${workers} workers in ${seconds} s, coverage ${coverage%% *} edges / ${coverage##* } features, corpus ${seeds} seeds -> ${units} units (seeds replayed by CTest), ${crashes} crashes"
 figure "$line"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "baselines.h"
+#include "model/product.h"
 
 namespace {
 
@@ -36,17 +37,10 @@ std::vector<double> random_values(std::size_t count, unsigned seed) {
     return values;
 }
 
-/// The product as written in the textbook: i-j-k, one running sum per element.
+/// The product as written in the textbook: i-j-k, one running sum per element, as the
+/// reference model computes it.
 void literal_product(double* out, const double* a, const double* b, int m, int n, int p) {
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < n; ++k) {
-                sum += a[k + i * n] * b[j + k * p];
-            }
-            out[j + i * p] = sum;
-        }
-    }
+    norvalin_model::product(out, a, b, m, n, p);
 }
 
 struct Operands {

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
+#include "model/snapshot.h"
+#include "support/allocations.h"
 
 namespace {
 
@@ -88,33 +89,7 @@ struct Objects {
 };
 
 /// Everything an operation could change in one object.
-struct State {
-    explicit State(const NMatrix& m)
-        : data(m.data),
-          rows(m.rows),
-          columns(m.columns),
-          owns(m.owns_data),
-          class_name(m.class_name),
-          object_name(m.object_name) {
-        if (m.data != nullptr && m.rows > 0 && m.columns > 0) {
-            elements.assign(m.data, m.data + m.rows * m.columns);
-        }
-    }
-    bool operator==(const State& o) const {
-        return data == o.data && rows == o.rows && columns == o.columns && owns == o.owns &&
-               class_name == o.class_name && object_name == o.object_name &&
-               elements.size() == o.elements.size() &&
-               (elements.empty() || std::memcmp(elements.data(), o.elements.data(),
-                                                elements.size() * sizeof(double)) == 0);
-    }
-    const double* data;
-    int rows;
-    int columns;
-    bool owns;
-    std::string class_name;
-    std::string object_name;
-    std::vector<double> elements;
-};
+using State = norvalin_model::Snapshot;
 
 /// Every object's state, then the caller's arrays' elements.
 struct Picture {

@@ -13,21 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
-#include "capture.h"
-#include "elements.h"
+#include "model/operations.h"
+#include "model/product.h"
+#include "model/texts.h"
+#include "support/allocations.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
 using norvalin_test::SameBits;
 
 namespace {
 
-const char* const kSizes = "The sizes of two matrixes are not consistent.";
-const char* const kMultiSize = "Error of matrix size in calculating Multi!";
+using norvalin_model::kMultiSize;
+using norvalin_model::kSizes;
 
 /// Elements of a rows x columns matrix, with its shape. Matrices under test wrap it.
 struct Elements {
@@ -54,21 +57,15 @@ Elements random_elements(int rows, int columns, std::mt19937_64& rng) {
     return e;
 }
 
-/// The product as specified: for each element, 0.0 plus the products a(i, k) b(k, j) in
-/// increasing k, each rounded on its own. This file is compiled without contraction.
+/// The textbook product of the reference model.
 Elements reference_product(const Elements& a, const Elements& b) {
-    Elements p{a.rows, b.columns, std::vector<double>(count(a.rows, b.columns))};
-    for (int i = 0; i < a.rows; ++i) {
-        for (int j = 0; j < b.columns; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < a.columns; ++k) {
-                const double product = a.at(i, k) * b.at(k, j);
-                sum = sum + product;
-            }
-            p.values[static_cast<std::size_t>(j + i * b.columns)] = sum;
-        }
-    }
-    return p;
+    return {a.rows, b.columns,
+            norvalin_model::product(a.values, b.values, a.rows, a.columns, b.columns)};
+}
+
+/// The elements as a matrix of the reference model.
+norvalin_model::Matrix model_of(const Elements& e) {
+    return norvalin_model::wrapped(e.rows, e.columns, norvalin_model::known_block(e.values), 0);
 }
 
 Elements sentinels(int rows, int columns) {
@@ -194,11 +191,12 @@ Elements expected_result(Op op, const Elements& receiver, const Elements& a, con
     if (op == Op::Multi || op == Op::MultiThreads) {
         return reference_product(a, b);
     }
-    Elements r = receiver;
-    for (std::size_t i = 0; i < r.values.size(); ++i) {
-        r.values[i] = op == Op::Add ? a.values[i] + b.values[i] : a.values[i] - b.values[i];
-    }
-    return r;
+    norvalin_model::Matrix r = model_of(receiver);
+    std::string err;
+    norvalin_model::elementwise(
+        r, model_of(a), model_of(b),
+        op == Op::Add ? norvalin_model::Elementwise::Add : norvalin_model::Elementwise::Sub, err);
+    return {receiver.rows, receiver.columns, r.elements(r.stored())};
 }
 
 }  // namespace

@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
-#include "capture.h"
-#include "elements.h"
+#include "model/texts.h"
+#include "support/allocations.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::ArrayAllocations;
 using norvalin_test::Capture;
-using norvalin_test::report;
 using norvalin_test::SameBits;
 
 namespace {

@@ -8,8 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "capture.h"
-#include "stream_recorder.h"
+#include "support/capture.h"
 
 using Norvalin::IO::NError_Output;
 

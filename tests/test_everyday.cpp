@@ -20,15 +20,16 @@
 #include <utility>
 #include <vector>
 
-#include "allocations.h"
-#include "capture.h"
-#include "elements.h"
+#include "model/texts.h"
+#include "support/allocations.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
 using norvalin_test::SameBits;
 
 // The members whose const-ness is part of the interface, by their exact types: code that
@@ -52,8 +53,8 @@ static_assert(!std::is_convertible_v<std::pair<int, int>, NMatrix>);
 
 namespace {
 
-const char* const kSizes = "The sizes of two matrixes are not consistent.";
-const char* const kRagged = "Rows of the initializer list are not of one length.";
+using norvalin_model::kRagged;
+using norvalin_model::kSizes;
 
 TEST(Construction, ShapeGivesZeroFilledOwnedBuffer) {
     norvalin_test::ArrayAllocations allocations;  // fills new buffers with 0xa5 bytes

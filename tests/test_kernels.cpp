@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The vectorised and dispatched arithmetic kernels against plain loops written here:
+// The vectorised and dispatched arithmetic kernels against the reference model's loops:
 // results must agree bit for bit, signed zeros, subnormals, infinities and NaNs included.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
+#include "model/product.h"
+#include "support/allocations.h"
+#include "support/bits.h"
 
 namespace {
 
@@ -67,48 +69,21 @@ double nonfinite_share(int n) {
     return 1.0 / (6.0 * (n > 0 ? n : 1));
 }
 
-/// The textbook product: for each (i, j), a sum from 0.0 over increasing k.
+/// The textbook product of the reference model.
 std::vector<double> reference_product(const std::vector<double>& a, const std::vector<double>& b,
                                       int m, int n, int p) {
-    std::vector<double> out(static_cast<std::size_t>(m) * p);
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < n; ++k) {
-                sum += a[k + i * n] * b[j + k * p];
-            }
-            out[j + i * p] = sum;
-        }
-    }
-    return out;
+    return norvalin_model::product(a, b, m, n, p);
 }
 
 /// Index of the first element whose bit pattern differs, or -1.
 long long first_difference(const std::vector<double>& x, const std::vector<double>& y) {
-    if (x.size() != y.size()) {
-        return 0;
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::memcmp(&x[i], &y[i], sizeof(double)) != 0) {
-            return static_cast<long long>(i);
-        }
-    }
-    return -1;
+    return norvalin_test::first_difference(x, y);
 }
 
 /// As first_difference, but any NaN matches any NaN.
 long long first_difference_but_nan_bits(const std::vector<double>& x,
                                         const std::vector<double>& y) {
-    if (x.size() != y.size()) {
-        return 0;
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const bool both_nan = std::isnan(x[i]) && std::isnan(y[i]);
-        if (!both_nan && std::memcmp(&x[i], &y[i], sizeof(double)) != 0) {
-            return static_cast<long long>(i);
-        }
-    }
-    return -1;
+    return norvalin_test::first_difference(x, y, true);
 }
 
 using BlockedFn = void (*)(double*, const double*, const double*, int, int, int, int);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "allocations.h"
+#include "support/allocations.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NObject;

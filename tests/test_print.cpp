@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "stream_recorder.h"
+#include "model/texts.h"
+#include "support/capture.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
@@ -24,8 +24,9 @@ namespace {
 /// Banner and description of a print, up to and including the two empty lines.
 std::string info_block(const std::string& class_name, const std::string& name,
                        const std::string& size) {
-    return "== Norvalin Info : " + class_name + "::Print()\n * Class Name: " + class_name +
-           "\nObject Name: " + name + "\nMatrix Size: " + size + "\n\n\n";
+    return norvalin_model::print_head(
+        class_name,
+        norvalin_model::object_description(class_name, name) + "Matrix Size: " + size + "\n");
 }
 
 }  // namespace

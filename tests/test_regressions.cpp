@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "capture.h"
+#include "support/capture.h"
 
 // A matrix reshaped to two negative dimensions keeps a positive element count, but has no
 // row or column: Add and Sub must accept it (equal shapes) and write nothing. They used to

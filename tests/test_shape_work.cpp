@@ -14,22 +14,25 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "elements.h"
+#include "model/operations.h"
+#include "model/snapshot.h"
+#include "model/texts.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
 using norvalin_test::SameBits;
 
 namespace {
 
-const char* const kSizes = "The sizes of two matrixes are not consistent.";
-const char* const kRowRange = "Specified row is out of range.";
-const char* const kColumnRange = "Specified column is out of range.";
-const char* const kLength = "The length of vector does not match the matrix.";
+using norvalin_model::kColumnRange;
+using norvalin_model::kRowRange;
+using norvalin_model::kSizes;
+const char* const kLength = norvalin_model::kLineLength;
 const double kInf = std::numeric_limits<double>::infinity();
 
 /// rows x columns values of mixed sign and magnitude, some zeros of both signs.
@@ -320,22 +323,13 @@ TEST(Reductions, FixedOrderBits) {
     std::mt19937_64 rng(21);
     for (const auto& [rows, columns] : {std::pair{1, 1}, {3, 7}, {7, 3}, {40, 40}, {1, 1000}}) {
         const NMatrix m = random_matrix(rows, columns, rng);
-        double sum = 0.0, squares = 0.0, trace = 0.0, largest = 0.0;
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < columns; ++j) {
-                const double x = m.Get(i, j);
-                sum = sum + x;
-                squares = squares + x * x;
-                largest = std::max(largest, std::fabs(x));
-                if (i == j) {
-                    trace = trace + x;
-                }
-            }
-        }
-        EXPECT_EQ(bits(m.Sum()), bits(sum)) << rows << " x " << columns;
-        EXPECT_EQ(bits(m.Trace()), bits(trace)) << rows << " x " << columns;
-        EXPECT_EQ(bits(m.Frobenius_Norm()), bits(std::sqrt(squares))) << rows << " x " << columns;
-        EXPECT_EQ(bits(m.Max_Abs()), bits(largest)) << rows << " x " << columns;
+        const norvalin_model::Matrix model = norvalin_model::Snapshot(m).model();
+        using R = norvalin_model::Reduction;
+        EXPECT_EQ(bits(m.Sum()), bits(reduce(model, R::Sum))) << rows << " x " << columns;
+        EXPECT_EQ(bits(m.Trace()), bits(reduce(model, R::Trace))) << rows << " x " << columns;
+        EXPECT_EQ(bits(m.Frobenius_Norm()), bits(reduce(model, R::FrobeniusNorm)))
+            << rows << " x " << columns;
+        EXPECT_EQ(bits(m.Max_Abs()), bits(reduce(model, R::MaxAbs))) << rows << " x " << columns;
     }
     // The Frobenius norm of a vector is its Norm, bit for bit.
     NMatrix values = random_matrix(1, 37, rng);

@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "elements.h"
-#include "solver_reference.h"
+#include "model/solver_reference.h"
+#include "model/texts.h"
+#include "support/capture.h"
+#include "support/elements.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::bits;
 using norvalin_test::Capture;
-using norvalin_test::report;
 using norvalin_test::SameBits;
 using norvalin_test::reference::Dense;
 

@@ -10,12 +10,13 @@
 #include <ostream>
 #include <string>
 
-#include "allocations.h"
-#include "capture.h"
+#include "model/texts.h"
+#include "support/allocations.h"
+#include "support/capture.h"
 
 using Norvalin::NMatrix;
+using norvalin_model::report;
 using norvalin_test::Capture;
-using norvalin_test::report;
 
 namespace {
 

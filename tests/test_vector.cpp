@@ -12,13 +12,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "capture.h"
+#include "model/texts.h"
+#include "support/capture.h"
 
 using Norvalin::NMatrix;
 using Norvalin::NObject;
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::Capture;
-using norvalin_test::report;
 
 namespace {
 

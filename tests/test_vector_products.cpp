@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "model/texts.h"
+#include "support/capture.h"
 
 using Norvalin::NVector;
+using norvalin_model::report;
 using norvalin_test::Capture;
-using norvalin_test::report;
 
 namespace {
 

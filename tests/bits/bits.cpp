@@ -12,6 +12,9 @@
 #include <NMatrix.h>
 #include <NVector.h>
 
+#include "support/bits.h"
+#include "support/random.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,32 +35,13 @@ enum class Kind { Unit, Wide, Zeros, Subnormal, Infinity, NaN };
 const Kind kKinds[] = {Kind::Unit,      Kind::Wide,     Kind::Zeros,
                        Kind::Subnormal, Kind::Infinity, Kind::NaN};
 
-double from_bits(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+using norvalin_test::canonical_bits;
+using norvalin_test::from_bits;
 
-std::uint64_t to_bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-/// splitmix64: the same sequence on every platform, from integer arithmetic only.
-class Generator {
+/// The operands of every case, drawn from the shared splitmix64 sequence.
+class Generator : public norvalin_test::SplitMix64 {
   public:
-    explicit Generator(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-
-    /// 0 .. n - 1 (n > 0).
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    using SplitMix64::SplitMix64;
 
     /// A double with a random sign and mantissa and an exponent field in
     /// [bias + low, bias + high].
@@ -106,9 +90,6 @@ class Generator {
         }
         return 0.0;
     }
-
-  private:
-    std::uint64_t state_;
 };
 
 /// How NaNs enter a digest: bit for bit, or all as one value.
@@ -128,13 +109,7 @@ class Digest {
     void integer(long long v) { word(static_cast<std::uint64_t>(v)); }
 
     void value(double x, Nans nans) {
-        std::uint64_t b = to_bits(x);
-        const bool is_nan = (b & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL &&
-                            (b & 0x000FFFFFFFFFFFFFULL) != 0;
-        if (is_nan && nans == Nans::Canonical) {
-            b = 0x7FF8000000000000ULL;
-        }
-        word(b);
+        word(nans == Nans::Canonical ? canonical_bits(x) : norvalin_test::bits(x));
     }
 
     /// Shape, buffer presence and every element of m.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes the seed corpus of norvalin_fuzz (fuzz/corpus/). Each seed is a short program in
+"""Writes the seed corpus of norvalin_fuzz (tests/fuzz/corpus/). Each seed is a short program in
 the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib
 import struct

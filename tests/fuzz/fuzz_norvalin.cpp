@@ -2,12 +2,12 @@
 // libFuzzer harness: decodes arbitrary bytes into a sequence of operations on up to six
 // matrices and vectors (shapes, indices, ranges, orientation codes and values taken raw,
 // including negative, zero, huge and overflowing ones) and checks after each operation:
-// every status is 0 or 1 and is the one a plain reference expects; a refusal leaves its
+// every status is 0 or 1 and is the one the reference model expects; a refusal leaves its
 // receiver exactly as it was and writes exactly one three-line report; an accepted
 // operation writes none; an element count outside the int range throws
 // std::bad_array_new_length; and every result (elements, values, printed text) equals,
-// bit for bit, what a plain loop computes from copies of the operands taken before the
-// operation. Crashes and memory faults are left to the sanitizers.
+// bit for bit, what the reference model (tests/model) computes from snapshots of the
+// operands taken before the operation. Crashes and memory faults are left to the sanitizers.
 //
 // Caller's arrays are heap blocks of exactly the length a matrix wraps (or a part of such a
 // block, so that objects share storage), so a read or write just past a wrapped matrix is a
@@ -25,7 +25,12 @@
 #include <NVector.h>
 #include <detail/variants.h>
 
-#include "solver_reference.h"
+#include "model/operations.h"
+#include "model/product.h"
+#include "model/snapshot.h"
+#include "model/texts.h"
+#include "support/bits.h"
+#include "support/capture.h"
 
 #include <climits>
 #include <cmath>
@@ -46,10 +51,13 @@ namespace {
 
 using Norvalin::NMatrix;
 using Norvalin::NVector;
+using norvalin_model::Snapshot;
+using norvalin_test::same_value;
+namespace model = norvalin_model;
 
-// The reference loops and element checks are kept out of the coverage feedback: their
-// branches say nothing about the library, and tracing every comparison of every element
-// would cost most of the time of a run.
+// The element checks and the calls into the model (itself compiled without coverage) are
+// kept out of the coverage feedback: their branches say nothing about the library, and
+// tracing every comparison of every element would cost most of the time of a run.
 #define NORVALIN_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
 constexpr int kSlots = 6;
@@ -69,11 +77,6 @@ void check(bool ok, const char* what) {
     if (!ok) {
         fail(what);
     }
-}
-
-/// Equal bits, or both NaN (whose payload the reference need not reproduce).
-NORVALIN_FUZZ_NO_COVERAGE bool same_value(double x, double y) {
-    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
 }
 
 /// Reads the input front to back; an exhausted input reads as zeros.
@@ -153,63 +156,6 @@ long long stored_of(const NMatrix& m) {
     return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
 }
 
-/// Everything an operation may change in one object, and its elements as plain values.
-struct Snapshot {
-    explicit Snapshot(const NMatrix& m)
-        : rows(m.rows),
-          columns(m.columns),
-          data(m.data),
-          owns(m.owns_data),
-          class_name(m.class_name),
-          object_name(m.object_name) {
-        if (m.data != nullptr) {
-            elements.assign(m.data, m.data + stored_of(m));
-        }
-    }
-    bool same_as(const NMatrix& m) const {
-        return rows == m.rows && columns == m.columns && data == m.data && owns == m.owns_data &&
-               class_name == m.class_name && object_name == m.object_name &&
-               (elements.empty() ||
-                std::memcmp(elements.data(), m.data, elements.size() * sizeof(double)) == 0);
-    }
-
-    // The vector view: length, and element i (the first column of a general shape).
-    bool general() const { return rows != 1 && columns != 1; }
-    int length() const {
-        if (data == nullptr || static_cast<long long>(rows) * columns <= 0) {
-            return 0;
-        }
-        const int n = rows == 1 ? columns : rows;
-        return n > 0 ? n : 0;
-    }
-    /// True when the element loops visit the elements (both dimensions positive).
-    bool visited() const { return rows > 0 && columns > 0; }
-    double read(int i) const {
-        return elements[general() ? static_cast<std::size_t>(i) * columns
-                                  : static_cast<std::size_t>(i)];
-    }
-
-    int rows;
-    int columns;
-    const double* data;
-    bool owns;
-    std::string class_name;
-    std::string object_name;
-    std::vector<double> elements;
-};
-
-/// The elements of a matrix (of a snapshot) as the solvers' reference takes them.
-norvalin_test::reference::Dense dense(const Snapshot& m) {
-    norvalin_test::reference::Dense d(m.rows, m.columns);
-    if (m.visited()) {
-        d.v = m.elements;
-    }
-    return d;
-}
-norvalin_test::reference::Dense dense(const NMatrix& m) {
-    return dense(Snapshot(m));
-}
-
 /// Every stored element of m equals `expected`, of which there are as many.
 NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,
                                               const char* what) {
@@ -219,105 +165,50 @@ NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vecto
     }
 }
 
-/// The product a (rows x inner) times b (inner x columns): every element summed from 0.0
-/// in increasing k, one rounding per product and per addition.
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_product(const Snapshot& a,
-                                                                const Snapshot& b, int rows,
-                                                                int inner, int columns) {
-    std::vector<double> out(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < inner; ++k) {
-                const double x = a.elements[static_cast<std::size_t>(i) * inner + k];
-                const double y = b.elements[static_cast<std::size_t>(k) * columns + j];
-                const double p = x * y;
-                sum = sum + p;
-            }
-            out[static_cast<std::size_t>(i) * columns + j] = sum;
-        }
-    }
-    return out;
+/// The model's elements of a op b (Add, Sub, Hadamard) for operands of one shape with
+/// both dimensions positive.
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled_elementwise(const Snapshot& a,
+                                                                   const Snapshot& b,
+                                                                   model::Elementwise op) {
+    model::Matrix out = model::owned(a.rows, a.columns);
+    std::string err;
+    model::elementwise(out, a.model(), b.model(), op, err);
+    return out.elements(out.stored());
 }
 
-/// a[i] + b[i] (or a[i] - b[i]) for the first `count` elements.
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_elementwise(const Snapshot& a,
-                                                                    const Snapshot& b,
-                                                                    long long count, bool add) {
-    std::vector<double> out(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = add ? a.elements[i] + b.elements[i] : a.elements[i] - b.elements[i];
-    }
-    return out;
+/// The model's elements of m after Scalar_Product(x).
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled_scaled(const Snapshot& m, double x) {
+    model::Matrix t = m.model();
+    model::scale(t, x);
+    return t.elements(t.stored());
 }
 
-NORVALIN_FUZZ_NO_COVERAGE std::vector<double> reference_scaled(const std::vector<double>& v,
-                                                               double x) {
-    std::vector<double> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        out[i] = v[i] * x;
-    }
-    return out;
-}
-
-std::string reference_description(const Snapshot& m) {
-    return "Class Name: " + m.class_name + "\nObject Name: " + m.object_name + "\nMatrix Size: (" +
-           std::to_string(m.rows) + "," + std::to_string(m.columns) + ")\n";
-}
-
-std::string reference_report(const std::string& location, const std::string& message) {
-    return "== Norvalin Error Info : " + location + "\n * " + message + "\n\n";
+std::string modelled_description(const Snapshot& m) {
+    return model::description(m.class_name, m.object_name, m.rows, m.columns);
 }
 
 /// What Print writes, formatted with the flags that std::cout has after the print.
-NORVALIN_FUZZ_NO_COVERAGE std::string reference_print(const Snapshot& m, int per_line,
-                                                      std::ios_base::fmtflags flags,
-                                                      std::streamsize precision) {
-    std::ostringstream o;
-    o.flags(flags);
-    o.precision(precision);
-    o << "== Norvalin Info : " << m.class_name << "::Print()\n";
-    o << " * " << reference_description(m) << "\n\n";
-    const bool breaks = per_line != -1 && per_line != 0;
-    for (int i = 0; i < m.rows; ++i) {
-        o << "| ";
-        if (m.columns > 0) {
-            const std::size_t row = static_cast<std::size_t>(i) * m.columns;
-            for (int k = 1; k < m.columns; ++k) {
-                o << m.elements[row + k - 1] << " ";
-                if (breaks && k % per_line == 0) {
-                    o << "\n";
-                }
-            }
-            o << m.elements[row + m.columns - 1];
-        }
-        o << " |\n";
-    }
-    o << "\n";
-    return o.str();
+NORVALIN_FUZZ_NO_COVERAGE std::string modelled_print(const Snapshot& m, int per_line,
+                                                     std::ios_base::fmtflags flags,
+                                                     std::streamsize precision) {
+    return model::print(m.class_name, modelled_description(m), m.rows, m.columns, m.elements,
+                        per_line, flags, precision);
 }
 
-/// The number of well-formed reports in `err`, or -1 when it holds anything else.
-int reports_in(const std::string& err) {
-    static const std::string kOpen = "== Norvalin Error Info : ";
-    int n = 0;
-    std::size_t pos = 0;
-    while (pos < err.size()) {
-        if (err.compare(pos, kOpen.size(), kOpen) != 0) {
-            return -1;
-        }
-        const std::size_t first = err.find('\n', pos);
-        if (first == std::string::npos || err.compare(first + 1, 3, " * ") != 0) {
-            return -1;
-        }
-        const std::size_t second = err.find('\n', first + 1);
-        if (second == std::string::npos || second + 1 >= err.size() || err[second + 1] != '\n') {
-            return -1;
-        }
-        pos = second + 2;
-        ++n;
-    }
-    return n;
+/// The stored elements of the model of m after `op` ran on it.
+template <typename Op>
+NORVALIN_FUZZ_NO_COVERAGE std::vector<double> modelled(const Snapshot& m, Op op) {
+    model::Matrix t = m.model();
+    op(t);
+    return t.elements(t.stored());
+}
+
+/// The solver of the fuzzer's operation code 3 to 7.
+model::Solver solver_of(int which) {
+    static const model::Solver kSolvers[] = {model::Solver::Solve, model::Solver::Inverse,
+                                             model::Solver::Cholesky, model::Solver::CholeskySolve,
+                                             model::Solver::LeastSquares};
+    return kSolvers[which - 3];
 }
 
 /// True when the two buffers share elements at different positions.
@@ -395,21 +286,7 @@ class Session {
     /// Runs `op` with standard error captured and returns what it wrote.
     template <typename Op>
     static std::string captured(Op op) {
-        return captured_stream(std::cerr, op);
-    }
-
-    template <typename Op>
-    static std::string captured_stream(std::ostream& stream, Op op) {
-        std::ostringstream text;
-        std::streambuf* old = stream.rdbuf(text.rdbuf());
-        try {
-            op();
-        } catch (...) {
-            stream.rdbuf(old);
-            throw;
-        }
-        stream.rdbuf(old);
-        return text.str();
+        return norvalin_test::captured(std::cerr, op);
     }
 
     static void status_ok(int status) { check(status == 0 || status == 1, "status is 0 or 1"); }
@@ -418,7 +295,8 @@ class Session {
     /// accepted one wrote none.
     static void refusal(bool refused, const std::string& err, const Snapshot& before,
                         const NMatrix& after) {
-        check(reports_in(err) == (refused ? 1 : 0), "one report per refusal, none otherwise");
+        check(model::reports_in(err) == (refused ? 1 : 0),
+              "one report per refusal, none otherwise");
         if (refused) {
             check(before.same_as(after), "a refusal leaves its receiver unchanged");
         }
@@ -454,9 +332,7 @@ class Session {
                 const std::string err = captured([&] { status = m->Fill(x); });
                 check(err.empty(), "Fill reports nothing");
                 check(status == (m->data == nullptr ? 1 : 0), "Fill status");
-                check_elements(*m,
-                               before.visited() ? std::vector<double>(before.elements.size(), x)
-                                                : before.elements,
+                check_elements(*m, modelled(before, [&](model::Matrix& t) { model::fill(t, x); }),
                                "Fill values");
                 return;
             }
@@ -465,10 +341,7 @@ class Session {
                 const Snapshot before(*m);
                 int status = 0;
                 const std::string err = captured([&] { status = m->Reshape(p, q); });
-                check(status == (static_cast<long long>(p) * q ==
-                                         static_cast<long long>(before.rows) * before.columns
-                                     ? 0
-                                     : 1),
+                check(status == (model::refuses_reshape(before.model(), p, q) ? 1 : 0),
                       "Reshape refuses exactly a change of the element count");
                 refusal(status == 1, err, before, *m);
                 check(status == 1 || (m->rows == p && m->columns == q && m->data == before.data),
@@ -489,10 +362,7 @@ class Session {
                     const double x = in_.real();
                     const Snapshot before(*m);
                     m->Scalar_Product(x);
-                    check_elements(
-                        *m,
-                        before.visited() ? reference_scaled(before.elements, x) : before.elements,
-                        "Scalar_Product");
+                    check_elements(*m, modelled_scaled(before, x), "Scalar_Product");
                 }
                 return;
             case 12:
@@ -533,36 +403,29 @@ class Session {
         std::vector<double> expected = before.elements;
         bool refuse = false;
         if (which == 0) {
-            refuse = m.rows != a->columns || m.columns != a->rows;
+            refuse = model::refuses_transpose(before.model(), sa.model());
             err = captured([&] { status = m.Transpose(*a); });
             check(status == 1 || (m.rows == a->columns && m.columns == a->rows), "Transpose");
-            if (!refuse && sa.visited()) {
-                for (int i = 0; i < sa.rows; ++i) {
-                    for (int j = 0; j < sa.columns; ++j) {
-                        expected[static_cast<std::size_t>(j) * sa.rows + i] =
-                            sa.elements[static_cast<std::size_t>(i) * sa.columns + j];
-                    }
-                }
-            }
+            std::string ignored;
+            expected = modelled(
+                before, [&](model::Matrix& t) { model::transpose(t, sa.model(), ignored); });
         } else if (which == 1) {
             if (partly_overlap(m, *a)) {
                 return;
             }
-            refuse = m.rows != a->rows || m.columns != a->columns;
+            refuse = model::refuses_elementwise(before.model(), sa.model(), sa.model());
             err = captured([&] { status = m.Hadamard(*a, *a); });
-            if (!refuse && before.visited()) {
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    expected[i] = sa.elements[i] * sa.elements[i];
-                }
-            }
+            std::string ignored;
+            expected = modelled(before, [&](model::Matrix& t) {
+                model::elementwise(t, sa.model(), sa.model(), model::Elementwise::Hadamard,
+                                   ignored);
+            });
         } else if (which == 2) {
             err = captured([&] { status = m.Identity(); });
-            check(err.empty() && status == (m.data == nullptr ? 1 : 0), "Identity");
-            for (int i = 0; before.visited() && i < before.rows; ++i) {
-                for (int j = 0; j < before.columns; ++j) {
-                    expected[static_cast<std::size_t>(i) * before.columns + j] = i == j ? 1.0 : 0.0;
-                }
-            }
+            int modelled_status = 1;
+            expected =
+                modelled(before, [&](model::Matrix& t) { modelled_status = model::identity(t); });
+            check(err.empty() && status == modelled_status, "Identity");
             check_elements(m, expected, "Identity values");
             return;  // its one refusal, without a buffer, is silent
         } else if (which == 3) {
@@ -577,7 +440,8 @@ class Session {
             if (op <= 1 && partly_overlap(m, *a)) {
                 return;
             }
-            refuse = op <= 1 && (m.rows != a->rows || m.columns != a->columns);
+            refuse =
+                op <= 1 && model::refuses_elementwise(before.model(), before.model(), sa.model());
             NMatrix* returned = nullptr;
             err = captured([&] {
                 returned = op == 0   ? &(m += *a)
@@ -587,13 +451,14 @@ class Session {
             });
             check(returned == &m, "compound operators return their receiver");
             status = refuse ? 1 : 0;
-            for (std::size_t i = 0; !refuse && before.visited() && i < expected.size(); ++i) {
-                const double e = before.elements[i];
-                expected[i] = op == 0   ? e + sa.elements[i]
-                              : op == 1 ? e - sa.elements[i]
-                              : op == 2 ? e * x
-                                        : e / x;
-            }
+            std::string ignored;
+            expected = modelled(before, [&](model::Matrix& t) {
+                if (op <= 1) {
+                    model::compound_add(t, sa.model(), op == 1, ignored);
+                } else {
+                    model::compound_scale(t, x, op == 3);
+                }
+            });
         } else {
             new_objects(t, m, s);
             return;
@@ -621,67 +486,48 @@ class Session {
         });
         status_ok(status);
         check(status == 1 || err.empty(), "line access reports only refusals");
-        check(status == 0 || reports_in(err) == 1, "a refused line access reports once");
+        check(status == 0 || model::reports_in(err) == 1, "a refused line access reports once");
         if (status == 1) {
             check(line.same_as(*v) && sm.same_as(m) && sa.same_as(a),
                   "a refused line access changes nothing");
             return;
         }
+        std::string ignored;
+        int modelled_status = 1;
         if (set) {
-            const int n = row ? sm.columns : sm.rows;
-            check(k >= 0 && k < (row ? sm.rows : sm.columns) && line.length() == n,
-                  "Set_Row and Set_Column accept only a fitting line");
-            std::vector<double> expected = sm.elements;
-            for (int j = 0; j < n; ++j) {
-                const std::size_t at = row ? static_cast<std::size_t>(k) * sm.columns + j
-                                           : static_cast<std::size_t>(j) * sm.columns + k;
-                expected[at] = line.read(j);
-            }
+            const std::vector<double> expected = modelled(sm, [&](model::Matrix& t) {
+                modelled_status = model::set_line(t, row, k, line.model(), ignored);
+            });
+            check(modelled_status == 0, "Set_Row and Set_Column accept only a fitting line");
             check_elements(m, expected, "Set_Row and Set_Column values");
             return;
         }
+        const std::vector<double> expected = modelled(line, [&](model::Matrix& t) {
+            modelled_status = model::get_line(sa.model(), row, k, t, ignored);
+        });
         const int n = row ? sa.columns : sa.rows;
-        check(k >= 0 && k < (row ? sa.rows : sa.columns) && n >= 0,
-              "Get_Row and Get_Column accept only a line of the matrix");
+        check(modelled_status == 0, "Get_Row and Get_Column accept only a line of the matrix");
         check(row ? v->rows == 1 && v->columns == n : v->rows == n && v->columns == 1,
               "Get_Row and Get_Column shape");
-        std::vector<double> expected(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) {
-            expected[static_cast<std::size_t>(j)] =
-                sa.elements[row ? static_cast<std::size_t>(k) * sa.columns + j
-                                : static_cast<std::size_t>(j) * sa.columns + k];
-        }
         check_elements(*v, expected, "Get_Row and Get_Column values");
     }
 
     /// Sum, Trace, Frobenius_Norm, Max_Abs and == / != against plain loops.
     static void reductions(NMatrix& m, NMatrix& a) {
         const Snapshot sm(m);
-        const std::size_t n = sm.visited() ? sm.elements.size() : 0;
-        double sum = 0.0, squares = 0.0, trace = 0.0, largest = 0.0;
-        bool nan = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = sm.elements[i];
-            sum = sum + x;
-            const double square = x * x;
-            squares = squares + square;
-            nan = nan || std::isnan(x);
-            largest = std::fabs(x) > largest ? std::fabs(x) : largest;
-        }
-        for (int i = 0; n > 0 && i < (sm.rows < sm.columns ? sm.rows : sm.columns); ++i) {
-            trace = trace + sm.elements[static_cast<std::size_t>(i) * sm.columns + i];
-        }
-        check(same_value(m.Sum(), sum) && same_value(m.Trace(), trace) &&
-                  same_value(m.Frobenius_Norm(), std::sqrt(squares)),
+        const model::Matrix mm = sm.model();
+        using R = model::Reduction;
+        check(same_value(m.Sum(), model::reduce(mm, R::Sum)) &&
+                  same_value(m.Trace(), model::reduce(mm, R::Trace)) &&
+                  same_value(m.Frobenius_Norm(), model::reduce(mm, R::FrobeniusNorm)),
               "Sum, Trace and Frobenius_Norm");
+        // A NaN among the elements gives a NaN with its sign cleared.
         const double max_abs = m.Max_Abs();
-        check(nan ? std::isnan(max_abs) && !std::signbit(max_abs) : same_value(max_abs, largest),
+        check(same_value(max_abs, model::reduce(mm, R::MaxAbs)) &&
+                  !(std::isnan(max_abs) && std::signbit(max_abs)),
               "Max_Abs");
         const Snapshot sa(a);
-        bool equal = sm.rows == sa.rows && sm.columns == sa.columns;
-        for (std::size_t i = 0; equal && i < n; ++i) {
-            equal = sm.elements[i] == sa.elements[i];
-        }
+        const bool equal = model::equal(mm, sa.model());
         check((m == a) == equal && (m != a) == !equal, "== and !=");
         check(sm.same_as(m) && sa.same_as(a), "reductions and comparisons write nothing");
     }
@@ -705,9 +551,7 @@ class Session {
                     check(made->rows == sm.rows && made->columns == sm.columns &&
                               (made->data == nullptr) == (sm.data == nullptr),
                           "negation shape");
-                    for (double x : sm.elements) {
-                        expected.push_back(-x);
-                    }
+                    expected = modelled(sm, [](model::Matrix& t) { t = model::negated(t); });
                     break;
                 case 1:
                     if (count_of(m) < 0) {
@@ -716,13 +560,10 @@ class Session {
                     made.reset(new NMatrix(m.Transpose()));
                     check(made->rows == sm.columns && made->columns == sm.rows && made->owns_data,
                           "Transpose() shape");
-                    expected.resize(sm.elements.size());
-                    for (int i = 0; sm.visited() && i < sm.rows; ++i) {
-                        for (int j = 0; j < sm.columns; ++j) {
-                            expected[static_cast<std::size_t>(j) * sm.rows + i] =
-                                sm.elements[static_cast<std::size_t>(i) * sm.columns + j];
-                        }
-                    }
+                    expected = modelled(sm, [](model::Matrix& t) {
+                        std::string ignored;
+                        t = model::transposed(t, ignored);
+                    });
                     if (!sm.visited()) {  // nothing is read; what the buffer holds is unchecked
                         expected.assign(made->data, made->data + stored_of(*made));
                     }
@@ -737,9 +578,12 @@ class Session {
                     check(n >= 0 && n <= INT_MAX, "a bad count throws");
                     check(made->rows == r && made->columns == c && made->owns_data,
                           "Identity and zero-filled shape");
-                    for (long long i = 0; i < stored_of(*made); ++i) {
-                        const bool diagonal = r > 0 && c > 0 && i / c == i % c;
-                        expected.push_back(which == 2 && diagonal ? 1.0 : 0.0);
+                    {
+                        model::Matrix e = model::zeros(r, c);
+                        if (which == 2) {
+                            model::identity(e);
+                        }
+                        expected = e.elements(e.stored());
                     }
                     break;
                 default: {
@@ -808,13 +652,15 @@ class Session {
                 check(!bad_count, "owned vector of a negative length");
                 check(err == (code == 0 || code == 1
                                   ? std::string()
-                                  : reference_report("NVector::NVector",
-                                                     "Specified vector type is invalid.")),
+                                  : model::report("NVector::NVector", model::kVectorType)),
                       "vector code report");
-                check(code == 0 ? v->rows == n && v->columns == 1 : v->rows == 1 && v->columns == n,
+                std::string ignored;
+                const model::Matrix expected = model::new_vector(
+                    n, code, array != nullptr ? model::known_block({}) : nullptr, 0, ignored);
+                check(v->rows == expected.rows && v->columns == expected.columns,
                       "vector shape");
-                check(v->owns_data == (array == nullptr) &&
-                          (array == nullptr || v->data == array) && v->class_name == "NVector",
+                check(model::state_of(*v) == model::state_of(expected) &&
+                          (array == nullptr || v->data == array),
                       "vector ownership");
                 put(t, owner.release(), true);
             } else {
@@ -879,17 +725,15 @@ class Session {
                 const std::string err =
                     captured([&] { check(&(v = *vector(s)) == &v, "NVector ="); });
                 refusal(!same, err, before, m);
-                check(same ||
-                          err == reference_report(before.class_name + "::operator=",
-                                                  "The sizes of two matrixes are not consistent."),
-                      "NVector assignment report");
+                check(
+                    same || err == model::report(before.class_name + "::operator=", model::kSizes),
+                    "NVector assignment report");
             } else if (assign) {
                 const std::string err = captured([&] { result.reset(new NMatrix(m = *source)); });
                 refusal(!same, err, before, m);
-                check(same ||
-                          err == reference_report(before.class_name + "::operator=",
-                                                  "The sizes of two matrixes are not consistent."),
-                      "assignment report");
+                check(
+                    same || err == model::report(before.class_name + "::operator=", model::kSizes),
+                    "assignment report");
                 check(result->rows == m.rows && result->columns == m.columns &&
                           result->class_name == "NMatrix" && result->object_name.empty() &&
                           (m.data == nullptr ? result->data == nullptr : result->owns_data),
@@ -945,9 +789,8 @@ class Session {
         }
         const Snapshot before(m), sa(*a), sb(*b);
         const bool refuse =
-            which == 2 ? m.rows != a->rows || m.columns != b->columns || a->columns != b->rows
-                       : b->rows != a->rows || m.rows != b->rows || b->columns != a->columns ||
-                             m.columns != b->columns;
+            which == 2 ? model::refuses_multi(before.model(), sa.model(), sb.model())
+                       : model::refuses_elementwise(before.model(), sa.model(), sb.model());
         int status = 0;
         const std::string err = captured([&] {
             status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
@@ -963,10 +806,14 @@ class Session {
         }
         if (which == 2) {
             const int inner = a->columns > 0 ? a->columns : 0;
-            check_elements(m, reference_product(sa, sb, m.rows, inner, m.columns), "Multi values");
+            check_elements(m, model::product(sa.elements, sb.elements, m.rows, inner, m.columns),
+                           "Multi values");
         } else if (!partly_overlap(m, *a) && !partly_overlap(m, *b)) {
-            check_elements(m, reference_elementwise(sa, sb, stored_of(m), which == 0),
-                           "Add and Sub values");
+            check_elements(
+                m,
+                modelled_elementwise(
+                    sa, sb, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
+                "Add and Sub values");
         }
     }
 
@@ -981,23 +828,20 @@ class Session {
             double d = 0.0;
             const std::string err = captured([&] { d = a.Determinant(); });
             const bool square = a.rows >= 0 && a.rows == a.columns;
-            check(reports_in(err) == (square ? 0 : 1), "Determinant reports a non-square matrix");
+            check(model::reports_in(err) == (square ? 0 : 1),
+                  "Determinant reports a non-square matrix");
             check(square || std::isnan(d), "Determinant of a non-square matrix is NaN");
-            check(!square || same_value(d, norvalin_test::reference::determinant(dense(a))),
+            std::string ignored;
+            check(!square || same_value(d, model::determinant(Snapshot(a).model(), ignored)),
                   "Determinant value");
             return;
         }
         if (work(a.rows, a.columns, a.columns) || work(a.rows, b.columns, a.columns)) {
             return;
         }
-        const bool one_operand = which == 4 || which == 5;
-        const NMatrix& rhs = one_operand ? a : b;
-        const bool fits =
-            which == 7 ? a.columns >= 0 && a.rows >= a.columns && b.rows == a.rows &&
-                             b.columns >= 0 && m.rows == a.columns && m.columns == b.columns
-                       : a.rows >= 0 && a.columns == a.rows && rhs.rows == a.rows &&
-                             rhs.columns >= 0 && m.rows == rhs.rows && m.columns == rhs.columns;
         const Snapshot before(m), sa(a), sb(b);
+        const bool fits =
+            !model::refuses_solver_shape(solver_of(which), before.model(), sa.model(), sb.model());
         int status = 0;
         const std::string err = captured([&] {
             switch (which) {
@@ -1032,34 +876,13 @@ class Session {
         }
         // An accepted solve has exactly the bits of the plain reference, computed from the
         // operands as they were (the receiver may share their storage).
-        namespace reference = norvalin_test::reference;
-        const reference::Dense da = dense(sa), db = dense(sb);
-        reference::Dense x;
-        bool solved = false;
-        switch (which) {
-            case 3:
-                solved = reference::solve(da, db, x);
-                break;
-            case 4: {
-                reference::Dense identity(da.rows, da.rows);
-                for (int i = 0; i < da.rows; ++i) {
-                    identity(i, i) = 1.0;
-                }
-                solved = reference::solve(da, identity, x);
-                break;
-            }
-            case 5:
-                solved = reference::cholesky(da, x);
-                break;
-            case 6:
-                solved = reference::cholesky_solve(da, db, x);
-                break;
-            default:
-                solved = reference::least_squares(da, db, x);
-                break;
-        }
-        check(solved, "an accepted solve is one the reference can do");
-        check_elements(m, x.v, "solver values");
+        int solved = 1;
+        std::string ignored;
+        const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+            solved = model::solve(solver_of(which), t, sa.model(), sb.model(), ignored);
+        });
+        check(solved == 0, "an accepted solve is one the reference can do");
+        check_elements(m, expected, "solver values");
     }
 
     void operators(NMatrix& l) {
@@ -1104,13 +927,11 @@ class Session {
             check(n >= 0 && n <= INT_MAX, "result of a bad count");
             const bool refused = which == 2 ? r->rows != l.columns
                                  : scalar   ? false
-                                            : r->rows != l.rows || r->columns != l.columns;
+                                            : !model::same_shape(sl.model(), sr.model());
             static const char* const kNames[] = {"::operator+", "::operator-", "::operator*"};
-            check(
-                err == (refused ? reference_report(sl.class_name + kNames[which],
-                                                   "The sizes of two matrixes are not consistent.")
-                                : std::string()),
-                "one report per refused operator");
+            check(err == (refused ? model::report(sl.class_name + kNames[which], model::kSizes)
+                                  : std::string()),
+                  "one report per refused operator");
             check(result->class_name == "NMatrix" && result->object_name.empty() &&
                       result->owns_data && result->rows == rows && result->columns == r->columns,
                   "operator results are plain owned matrices");
@@ -1122,15 +943,18 @@ class Session {
             if (refused) {
                 check_elements(*result, std::vector<double>(count, 0.0), "refused operator zeros");
             } else if (scalar) {
-                check_elements(*result, written ? reference_scaled(sr.elements, x) : sr.elements,
-                               "scalar product values");
+                check_elements(*result, modelled_scaled(sr, x), "scalar product values");
             } else if (written && which == 2) {
                 const int inner = l.columns > 0 ? l.columns : 0;
-                check_elements(*result, reference_product(sl, sr, l.rows, inner, r->columns),
+                check_elements(*result,
+                               model::product(sl.elements, sr.elements, l.rows, inner, r->columns),
                                "operator* values");
             } else if (written) {
-                check_elements(*result, reference_elementwise(sl, sr, n, which == 0),
-                               "operator+ and operator- values");
+                check_elements(
+                    *result,
+                    modelled_elementwise(
+                        sl, sr, which == 0 ? model::Elementwise::Add : model::Elementwise::Sub),
+                    "operator+ and operator- values");
             }
             put(to, result.release(), false);
         } catch (const std::bad_array_new_length&) {
@@ -1147,8 +971,8 @@ class Session {
         const int j = static_cast<int>(in_.word() % static_cast<std::uint32_t>(m.columns));
         const double x = in_.real();
         const int form = in_.byte() % 3;  // Set/Get, SetElement/GetElement, operator()
-        std::vector<double> expected(m.data, m.data + stored_of(m));
-        expected[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * m.columns] = x;
+        const std::vector<double> expected =
+            modelled(Snapshot(m), [&](model::Matrix& t) { model::set(t, i, j, x); });
         double y;
         if (form == 0) {
             m.Set(i, j, x);
@@ -1170,12 +994,12 @@ class Session {
         const std::string err = captured([&] { object.Object_Name(name); });
         check(err.empty() && object.Object_Name() == name && m.object_name == name,
               "Object_Name sets the name");
-        check(m.ToString() == reference_description(Snapshot(m)), "ToString");
+        check(m.ToString() == modelled_description(Snapshot(m)), "ToString");
         if (in_.byte() & 1) {  // the writer of reports on its own
             const std::string message(in_.byte() % 3, 'x');
             const std::string text =
                 captured([&] { Norvalin::IO::NError_Output::Puts(m.class_name, message); });
-            check(text == reference_report(m.class_name, message), "NError_Output::Puts");
+            check(text == model::report(m.class_name, message), "NError_Output::Puts");
         }
     }
 
@@ -1189,7 +1013,7 @@ class Session {
         const std::ios_base::fmtflags flags =
             std::cout.flags() | (form == 2 ? std::ios_base::scientific : std::ios_base::fmtflags());
         std::string err;
-        const std::string out = captured_stream(std::cout, [&] {
+        const std::string out = norvalin_test::captured(std::cout, [&] {
             err = captured([&] {
                 if (form == 0) {
                     m.Print();
@@ -1202,8 +1026,17 @@ class Session {
         check(std::cout.flags() == flags, "Print sets only the scientific flag");
         check(before.same_as(m), "Print changes nothing");
         check(
-            out == reference_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
+            out == modelled_print(before, form == 0 ? -1 : per_line, flags, std::cout.precision()),
             "Print writes the banner, the description and every element");
+        // The same rows through operator<<, with the stream's format of the moment.
+        std::ostringstream streamed;
+        streamed.flags(std::cout.flags());
+        streamed.precision(std::cout.precision());
+        streamed << m;
+        check(streamed.str() == model::framed_rows(before.rows, before.columns, before.elements,
+                                                   streamed.flags(), streamed.precision()),
+              "operator<< writes the framed rows");
+        check(before.same_as(m), "operator<< changes nothing");
     }
 
     /// allocate_initialize on an object without a buffer, as the constructors use it.
@@ -1247,49 +1080,29 @@ class Session {
             case 0: {
                 double norm = 0.0;
                 const std::string err = captured([&] { norm = v->Norm(); });
-                double sum = 0.0;
-                for (int i = 0; i < before.length(); ++i) {
-                    const double x = before.read(i);
-                    sum = sum + x * x;
-                }
-                check(err.empty() && same_value(norm, std::sqrt(sum)), "Norm");
+                check(err.empty() && same_value(norm, model::norm(before.model())), "Norm");
                 check(before.same_as(*v), "Norm writes nothing");
                 return;
             }
             case 1: {
                 double dot = 0.0;
                 const std::string err = captured([&] { dot = NVector::Dot_Product(*a, *b); });
-                const bool refuse = sa.rows != 1 || sb.columns != 1 || sa.length() != sb.length();
-                double sum = 0.0;
-                for (int i = 0; !refuse && i < sa.length(); ++i) {
-                    const double p = sa.read(i) * sb.read(i);
-                    sum = sum + p;
-                }
-                check(err == (refuse ? reference_report(sa.class_name + "::Dot_Product",
-                                                        "Shapes of specified vector are invalid.")
-                                     : std::string()),
-                      "Dot_Product report");
-                check(same_value(dot, refuse ? -1.0 : sum), "Dot_Product value");
+                std::string expected_err;
+                const double expected = model::dot(sa.model(), sb.model(), expected_err);
+                check(err == expected_err, "Dot_Product report");
+                check(same_value(dot, expected), "Dot_Product value");
                 check(before.same_as(*v) && sa.same_as(*a) && sb.same_as(*b),
                       "Dot_Product writes nothing");
                 return;
             }
             case 2: {
                 const std::string err = captured([&] { v->Cross_Product(*a, *b); });
-                const bool refuse = sa.length() != 3 || sb.length() != 3 ||
-                                    (!before.general() && before.length() < 3);
-                check(err == (refuse ? reference_report(sa.class_name + "::Cross_Product",
-                                                        "Shapes of specified vector are invalid.")
-                                     : std::string()),
-                      "Cross_Product report");
-                std::vector<double> expected = before.elements;
-                if (!refuse && !before.general()) {
-                    const double a0 = sa.read(0), a1 = sa.read(1), a2 = sa.read(2);
-                    const double b0 = sb.read(0), b1 = sb.read(1), b2 = sb.read(2);
-                    expected[0] = a1 * b2 - a2 * b1;
-                    expected[1] = a2 * b0 - a0 * b2;
-                    expected[2] = a0 * b1 - a1 * b0;
-                }
+                const bool refuse = model::refuses_cross(before.model(), sa.model(), sb.model());
+                std::string expected_err;
+                const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+                    model::cross(t, sa.model(), sb.model(), expected_err);
+                });
+                check(err == expected_err, "Cross_Product report");
                 refusal(refuse, err, before, *v);
                 check_elements(*v, expected, "Cross_Product values");
                 return;
@@ -1298,22 +1111,15 @@ class Session {
                 const int start = in_.integer(), end = in_.integer(), pos = in_.integer();
                 int status = 0;
                 const std::string err = captured([&] { status = v->Copy(*a, start, end, pos); });
-                const long long count = static_cast<long long>(end) - start + 1;
-                const bool refuse = start < 0 || start >= sa.length() || end >= sa.length() ||
-                                    pos < 0 || count <= INT_MIN || pos + count > before.length();
-                check(status == (refuse ? 1 : 0), "range Copy status");
-                check(err == (refuse ? reference_report(
-                                           before.class_name + "::Copy(NVector, int, int, int)",
-                                           "Specified range or position is inappropriate.")
-                                     : std::string()),
-                      "range Copy report");
-                std::vector<double> expected = before.elements;
-                if (!refuse && !before.general()) {
-                    for (long long j = 0; j < count; ++j) {  // every source read before a write
-                        expected[static_cast<std::size_t>(pos + j)] =
-                            sa.read(static_cast<int>(start + j));
-                    }
-                }
+                int expected_status = 1;
+                std::string expected_err;
+                const std::vector<double> expected = modelled(before, [&](model::Matrix& t) {
+                    expected_status =
+                        model::range_copy(t, sa.model(), start, end, pos, expected_err);
+                });
+                const bool refuse = expected_status == 1;
+                check(status == expected_status, "range Copy status");
+                check(err == expected_err, "range Copy report");
                 refusal(refuse, err, before, *v);
                 check(v->rows == before.rows && v->columns == before.columns &&
                           v->data == before.data,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Test helper: observes the array allocations (new[] / delete[]) of the whole program.
-#ifndef NORVALIN_TESTS_ALLOCATIONS_H
-#define NORVALIN_TESTS_ALLOCATIONS_H
+// Test support: observes the array allocations (new[] / delete[]) of the whole program.
+#ifndef NORVALIN_TESTS_SUPPORT_ALLOCATIONS_H
+#define NORVALIN_TESTS_SUPPORT_ALLOCATIONS_H
 
 namespace norvalin_test {
 
@@ -43,4 +43,4 @@ class ArrayAllocations {
 
 }  // namespace norvalin_test
 
-#endif  // NORVALIN_TESTS_ALLOCATIONS_H
+#endif  // NORVALIN_TESTS_SUPPORT_ALLOCATIONS_H

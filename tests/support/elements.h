@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Test helpers: exact comparison of matrix elements.
-#ifndef NORVALIN_TESTS_ELEMENTS_H
-#define NORVALIN_TESTS_ELEMENTS_H
+// Test support: exact comparison of matrix elements.
+#ifndef NORVALIN_TESTS_SUPPORT_ELEMENTS_H
+#define NORVALIN_TESTS_SUPPORT_ELEMENTS_H
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
-namespace norvalin_test {
+#include "bits.h"
 
-/// The bit pattern of x: tells -0.0 from 0.0 and compares NaNs.
-inline std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+namespace norvalin_test {
 
 /// Success when the first n elements of `actual` have exactly the bits of `expected`;
 /// otherwise names the first element that differs.
@@ -38,4 +32,4 @@ inline ::testing::AssertionResult SameBits(const double* actual,
 
 }  // namespace norvalin_test
 
-#endif  // NORVALIN_TESTS_ELEMENTS_H
+#endif  // NORVALIN_TESTS_SUPPORT_ELEMENTS_H

@@ -1,13 +1,50 @@
 // SPDX-License-Identifier: MIT
-// Test helper: records what a standard stream receives together with every flush.
-#ifndef NORVALIN_TESTS_STREAM_RECORDER_H
-#define NORVALIN_TESTS_STREAM_RECORDER_H
+// Test support: what std::cout and std::cerr receive, as text, with or without the flushes.
+#ifndef NORVALIN_TESTS_SUPPORT_CAPTURE_H
+#define NORVALIN_TESTS_SUPPORT_CAPTURE_H
 
+#include <iostream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 
 namespace norvalin_test {
+
+/// Redirects std::cout and std::cerr into string buffers for its lifetime. By default it
+/// restores standard output's format flags afterwards too; with Flags::Keep they stay as
+/// the code under test left them, so a print's sticky scientific flag lasts for the rest
+/// of a sequence, as it does in a program.
+class Capture {
+  public:
+    enum class Flags { Restore, Keep };
+
+    explicit Capture(Flags flags = Flags::Restore)
+        : old_out_(std::cout.rdbuf(out_.rdbuf())),
+          old_err_(std::cerr.rdbuf(err_.rdbuf())),
+          out_flags_(std::cout.flags()),
+          restore_flags_(flags == Flags::Restore) {}
+    ~Capture() {
+        std::cout.rdbuf(old_out_);
+        std::cerr.rdbuf(old_err_);
+        if (restore_flags_) {
+            std::cout.flags(out_flags_);
+        }
+    }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+
+  private:
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::streambuf* old_out_;
+    std::streambuf* old_err_;
+    std::ios_base::fmtflags out_flags_;
+    bool restore_flags_;
+};
 
 /// Written into the trace wherever the stream was flushed.
 #define NORVALIN_FLUSH "<flush>"
@@ -60,6 +97,22 @@ class StreamRecorder : private std::streambuf {
     std::string text_;
 };
 
+/// Runs `op` with `stream`'s buffer replaced by a string and returns what it wrote; the
+/// buffer is restored when `op` throws too.
+template <typename Op>
+std::string captured(std::ostream& stream, Op op) {
+    std::ostringstream text;
+    std::streambuf* old = stream.rdbuf(text.rdbuf());
+    try {
+        op();
+    } catch (...) {
+        stream.rdbuf(old);
+        throw;
+    }
+    stream.rdbuf(old);
+    return text.str();
+}
+
 }  // namespace norvalin_test
 
-#endif  // NORVALIN_TESTS_STREAM_RECORDER_H
+#endif  // NORVALIN_TESTS_SUPPORT_CAPTURE_H

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// Reference model: every operation of the library on model matrices. Each returns what
+// the library returns (a status 0 or 1, a value or a new matrix), changes its receiver as
+// the library changes it and appends the report of a refusal to `err`. Operands are taken
+// by value where the receiver may be one of them: the operand keeps the shape it had when
+// the operation began, while the elements it shares with the receiver stay shared.
+// The refusal predicates (refuses_*) say when an operation refuses, on its operands alone.
+#ifndef NORVALIN_TESTS_MODEL_OPERATIONS_H
+#define NORVALIN_TESTS_MODEL_OPERATIONS_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "matrix.h"
+
+namespace norvalin_model {
+
+// Constructors (storage.cpp).
+
+/// NMatrix(rows, columns, array + offset): wraps the caller's array.
+Matrix wrapped(long long rows, long long columns, std::shared_ptr<Block> array, std::size_t offset);
+/// NMatrix(rows, columns, nullptr): an owned buffer of indeterminate elements.
+Matrix owned(long long rows, long long columns);
+/// NMatrix(rows, columns): an owned buffer of zeros.
+Matrix zeros(long long rows, long long columns);
+/// NMatrix() or NVector(): no shape, no buffer.
+Matrix empty(bool vector);
+/// NVector(n, code, array): a row (code 1) or column (code 0) vector over the caller's
+/// array or (array null) an owned buffer; any other code is reported and leaves a row.
+Matrix new_vector(long long n, int code, std::shared_ptr<Block> array, std::size_t offset,
+                  std::string& err);
+/// The copy constructor of NMatrix or (class_name "NVector") NVector.
+Matrix copy_constructed(const Matrix& source, const char* class_name);
+/// NMatrix(NMatrix&&): takes the source's state, which is left empty and unnamed.
+Matrix moved(Matrix& source);
+
+// Storage, copying and assignment (storage.cpp).
+
+/// Fill(x): 1 without a buffer (silently), else 0.
+int fill(Matrix& m, double x);
+bool refuses_reshape(const Matrix& m, long long rows, long long columns);
+int reshape(Matrix& m, long long rows, long long columns, std::string& err);
+/// Copy(from): never refused; a receiver of another shape gets a fresh owned buffer.
+int copy(Matrix& to, Matrix from);
+/// operator=: copies when the shapes agree, else reports; returns the copy of the receiver.
+Matrix assign(Matrix& to, Matrix from, std::string& err);
+/// Get(r, c) and Set(r, c, x).
+double get(const Matrix& m, long long r, long long c);
+void set(Matrix& m, long long r, long long c, double x);
+
+// Arithmetic (arithmetic.cpp).
+
+enum class Elementwise { Add, Sub, Hadamard };
+/// The operation's name in its report location ("Add", "Sub", "Hadamard").
+const char* name_of(Elementwise op);
+bool refuses_elementwise(const Matrix& out, const Matrix& a, const Matrix& b);
+/// Add, Sub and Hadamard: out = a op b element by element.
+int elementwise(Matrix& out, Matrix a, Matrix b, Elementwise op, std::string& err);
+bool refuses_multi(const Matrix& out, const Matrix& a, const Matrix& b);
+/// Multi: out = a b by the textbook product; out may share storage with a or b.
+int multi(Matrix& out, Matrix a, Matrix b, std::string& err);
+/// operator+ and operator- (Elementwise::Add, Sub): a new owned matrix; zeros and a
+/// report when the shapes differ.
+Matrix plus_minus(const Matrix& l, const Matrix& r, Elementwise op, std::string& err);
+/// operator*: a new owned matrix of l's rows and r's columns; zeros and a report when the
+/// inner dimensions differ.
+Matrix times(const Matrix& l, const Matrix& r, std::string& err);
+/// Scalar_Product(x): every visited element times x.
+void scale(Matrix& m, double x);
+/// x * m and m * x: a new owned copy of m, scaled.
+Matrix scaled(const Matrix& m, double x);
+/// operator+= (subtract false) and operator-= (true): Add or Sub into the receiver.
+void compound_add(Matrix& t, Matrix m, bool subtract, std::string& err);
+/// operator*= (divide false) and operator/= (true).
+void compound_scale(Matrix& m, double x, bool divide);
+/// Unary operator-: a new owned copy with every sign flipped.
+Matrix negated(const Matrix& m);
+/// operator== (operator!= is its negation).
+bool equal(const Matrix& l, const Matrix& r);
+
+enum class Reduction { Sum, Trace, FrobeniusNorm, MaxAbs };
+double reduce(const Matrix& m, Reduction which);
+
+// Shape work, rows and columns (shape.cpp).
+
+bool refuses_transpose(const Matrix& t, const Matrix& a);
+/// Transpose(a) into t; t may share storage with a.
+int transpose(Matrix& t, Matrix a, std::string& err);
+/// Transpose(): a new owned matrix of the transposed shape.
+Matrix transposed(const Matrix& a, std::string& err);
+/// Identity(): 1 without a buffer (silently), else ones on the diagonal and zeros.
+int identity(Matrix& m);
+bool refuses_line(const Matrix& m, bool row, long long index);
+/// Get_Row (row true) or Get_Column of m into out, which takes the line's shape.
+int get_line(Matrix m, bool row, long long index, Matrix& out, std::string& err);
+/// Set_Row (row true) or Set_Column of m from v's vector view.
+int set_line(Matrix& m, bool row, long long index, Matrix v, std::string& err);
+
+// Text (texts.cpp).
+
+/// Print(per_line, scientific): `sticky` is standard output's scientific flag, set by a
+/// scientific print for the rest of the process.
+std::string print(const Matrix& m, int per_line, bool scientific, bool& sticky);
+
+// Vectors (vectors.cpp).
+
+double norm(const Matrix& v);
+bool refuses_dot(const Matrix& first, const Matrix& second);
+/// Dot_Product(first, second): -1.0 and a report when refused.
+double dot(const Matrix& first, const Matrix& second, std::string& err);
+bool refuses_cross(const Matrix& r, const Matrix& a, const Matrix& b);
+/// r.Cross_Product(a, b); r may be a or b.
+void cross(Matrix& r, Matrix a, Matrix b, std::string& err);
+bool refuses_range_copy(const Matrix& r, const Matrix& source, long long start, long long end,
+                        long long pos);
+/// r.Copy(source, start, end, pos); the two may share storage.
+int range_copy(Matrix& r, Matrix source, long long start, long long end, long long pos,
+               std::string& err);
+
+// Solvers, by the plain reference versions of solver_reference.h (solvers.cpp).
+
+enum class Solver { Solve, Inverse, Cholesky, CholeskySolve, LeastSquares };
+const char* name_of(Solver s);
+bool refuses_solver_shape(Solver s, const Matrix& t, const Matrix& a, const Matrix& b);
+/// t = the solution with operands a (and b, unused by Inverse and Cholesky).
+int solve(Solver s, Matrix& t, Matrix a, Matrix b, std::string& err);
+/// Determinant(): NaN and a report when m is not square.
+double determinant(const Matrix& m, std::string& err);
+
+}  // namespace norvalin_model
+
+#endif  // NORVALIN_TESTS_MODEL_OPERATIONS_H

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// Property suite: the operations it draws, the two worlds it runs them in (Norvalin
+// objects and the reference model's) and what one run of an operation gives back.
+#ifndef NORVALIN_TESTS_PROPERTY_PROPERTY_H
+#define NORVALIN_TESTS_PROPERTY_PROPERTY_H
+
+#include <NMatrix.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/matrix.h"
+#include "support/random.h"
+
+namespace norvalin_property {
+
+inline constexpr int kSlots = 8;           // objects alive at once
+inline constexpr int kArrays = 3;          // caller's arrays that objects wrap
+inline constexpr int kArrayLength = 1100;  // room for ~1000-element vectors at small offsets
+
+using norvalin_model::Block;
+using norvalin_model::Matrix;
+using Rng = norvalin_test::SplitMix64;
+
+struct ModelWorld {
+    std::vector<std::shared_ptr<Block>> arrays;
+    std::vector<std::optional<Matrix>> slots;
+    bool scientific = false;  // the sticky flag of standard output
+};
+
+/// What an operation gave back and wrote: compared with the library's run of it.
+struct Outcome {
+    std::string result;  // status, value bits, "void", "throw ..."
+    std::string out;
+    std::string err;
+    bool is_norm = false;
+    double norm = 0.0;
+};
+
+struct LibWorld {
+    std::vector<std::vector<double>> arrays;
+    std::vector<std::unique_ptr<Norvalin::NMatrix>> slots;
+};
+
+enum class Kind {
+    WrapMatrix,
+    OwnMatrix,
+    DefaultMatrix,
+    MakeVector,
+    DefaultVector,
+    CopyConstruct,
+    Destroy,
+    Name,
+    Describe,
+    Fill,
+    Reshape,
+    Copy,
+    Assign,
+    AssignVector,
+    Add,
+    Sub,
+    Multi,
+    Plus,
+    Minus,
+    Times,
+    ScalarLeft,
+    ScalarRight,
+    ScalarInPlace,
+    Get,
+    Set,
+    Norm,
+    Dot,
+    Cross,
+    RangeCopy,
+    Print,
+    Zeros,
+    MoveConstruct,
+    CompoundAdd,
+    CompoundScale,
+    Negate,
+    Equal,
+    Hadamard,
+    TransposeInto,
+    TransposeNew,
+    Identity,
+    GetLine,
+    SetLine,
+    Reduce,
+    Solve,
+    Determinant,
+    Inverse,
+    Cholesky,
+    CholeskySolve,
+    LeastSquares,
+    kCount
+};
+
+/// The name of each kind, for mismatch messages and the tally.
+extern const char* const kKindNames[];
+
+/// One operation with its operands: t is the receiver or the slot a new object goes to,
+/// a and b the operand slots; i holds dimensions, indices or codes.
+struct Op {
+    Kind kind = Kind::Describe;
+    int t = 0;
+    int a = 0;
+    int b = 0;
+    std::array<int, 4> i{};
+    double x = 0.0;
+    std::string text;
+    int array = -1;  // -1: no caller's array (owned buffer)
+    std::size_t offset = 0;
+    bool flag = false;
+};
+
+/// One line naming the operation and its operands.
+std::string describe(const Op& op);
+/// The result texts of a status and of a double (its bits; every NaN is one text).
+std::string status(int s);
+std::string value(double v);
+bool is_solver(Kind k);
+
+/// The reference model's run of op: what it returns and writes, and the model's new state.
+Outcome run_model(const Op& op, ModelWorld& w);
+/// The same operation on the Norvalin objects, with both output streams captured.
+Outcome run_library(const Op& op, LibWorld& w);
+
+// Random operands (operands.cpp).
+
+/// Doubles of mixed sign and magnitude (2^-30 to 2^30), with exact zeros of both signs.
+double random_value(Rng& rng);
+/// Vector lengths: 0 to 64, and around the copy threshold (200 elements) and 1000.
+int random_length(Rng& rng);
+/// Shapes: small, tall or wide, around the copy threshold, and (with `odd`) negative
+/// dimensions and counts beyond the int range.
+std::pair<int, int> random_shape(Rng& rng, bool odd);
+/// Row and column counts for Reshape: the same count in other ways, and other counts.
+std::pair<int, int> random_reshape(Rng& rng, const Matrix& m);
+/// Range copy arguments: mostly valid ranges, and on purpose negative, reversed, too long
+/// and overflowing ones.
+std::array<int, 3> random_range(Rng& rng, long long source_length, long long target_length);
+
+// The generator (generator.cpp).
+
+/// The next operation, chosen and built from the model's state.
+Op next_operation(Rng& rng, const ModelWorld& w);
+
+}  // namespace norvalin_property
+
+#endif  // NORVALIN_TESTS_PROPERTY_PROPERTY_H
