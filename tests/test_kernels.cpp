@@ -97,14 +97,36 @@ struct Kernel {
 
 /// Every variant this processor can run, the dispatched one included.
 std::vector<Kernel> runnable_kernels() {
-    std::vector<Kernel> list = {{"generic", kernels::multiply_generic, kernels::scale_generic,
-                                 kernels::multiply_generic_blocked},
-                                {"dispatched", kernels::multiply, kernels::scale, nullptr}};
-    if (kernels::avx2_available()) {
-        list.push_back(
-            {"avx2", kernels::multiply_avx2, kernels::scale_avx2, kernels::multiply_avx2_blocked});
+    std::vector<Kernel> list = {{"dispatched", kernels::multiply, kernels::scale, nullptr}};
+    for (const kernels::Variant& variant : kernels::variant_table()) {
+        if (variant.available()) {
+            list.push_back({variant.name, variant.multiply, variant.scale, variant.multiply_blocked});
+        }
     }
     return list;
+}
+
+// The tests above check every variant this processor and build can run. One that cannot
+// run here is not checked: the run says so, as a skip, rather than passing over it.
+TEST(Kernels, EveryVariantOfTheTableRunsOrIsReportedMissing) {
+    std::string missing;
+    const kernels::Variant* first_available = nullptr;
+    for (const kernels::Variant& variant : kernels::variant_table()) {
+        if (!variant.available()) {
+            missing += std::string(" ") + variant.name;
+        } else if (first_available == nullptr) {
+            first_available = &variant;
+        }
+    }
+    const kernels::Variant* generic = kernels::find_variant("generic");
+    ASSERT_NE(generic, nullptr);
+    EXPECT_TRUE(generic->available());
+    // What Multi runs is the most preferred variant that can run here.
+    EXPECT_EQ(&kernels::chosen_variant(), first_available);
+    if (!missing.empty()) {
+        GTEST_SKIP() << "variants this processor or build cannot run, not checked here:"
+                     << missing;
+    }
 }
 
 std::string shape_name(int m, int n, int p) {

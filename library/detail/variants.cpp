@@ -30,6 +30,10 @@ const Variant& active() {
 
 }  // namespace
 
+VariantTable variant_table() {
+    return {kTable, kTable + sizeof kTable / sizeof kTable[0]};
+}
+
 const Variant* find_variant(const char* name) {
     for (const Variant& variant : kTable) {
         if (name != nullptr && std::strcmp(variant.name, name) == 0) {

@@ -66,6 +66,15 @@ void scale_avx2(double* v, long long count, double x);
 /// True when this build has the AVX2 variant and the processor and OS can run it.
 bool avx2_available();
 
+/// The rows of the table, in order of preference.
+struct VariantTable {
+    const Variant* first;
+    const Variant* last;  ///< one past the final row
+    const Variant* begin() const { return first; }
+    const Variant* end() const { return last; }
+};
+VariantTable variant_table();
+
 /// The row of the table named `name`, or nullptr.
 const Variant* find_variant(const char* name);
 
