@@ -5,8 +5,10 @@
 # (libarcher, from libomp-14-dev) by itself and so tells ThreadSanitizer about OpenMP's
 # synchronisation. The remaining false reports from inside the uninstrumented libomp are
 # silenced by tests/race/tsan.supp, which keeps the library's own memmove and memcpy
-# checked. Runs the grid of element counts x thread counts and the concurrent prints (both
-# must be clean), then a canary that races through NMatrix::Copy and must be reported.
+# checked. Runs the grid of element counts x thread counts (its products once with the
+# chosen kernel variant and once with the generic one, whose stores ThreadSanitizer sees)
+# and the concurrent prints (both must be clean), then two canaries that must be reported:
+# a race through NMatrix::Copy, and two team threads computing one row of a product.
 source "$(dirname "$0")/lib.sh"
 
 cmake --preset tsan
@@ -36,10 +38,18 @@ canary_status=0
 canary_reports=$(grep -c '^WARNING: ThreadSanitizer: data race' "$log/canary.err" || true)
 canary_in_copy=$(grep -c 'Norvalin::NMatrix::Copy' "$log/canary.err" || true)
 
+product_status=0
+"$program" product-canary >"$log/product-canary.out" 2>"$log/product-canary.err" || product_status=$?
+product_reports=$(grep -c '^WARNING: ThreadSanitizer: data race' "$log/product-canary.err" || true)
+product_in_kernel=$(grep -c 'Norvalin::kernels::' "$log/product-canary.err" || true)
+
 canary="canary race in NMatrix::Copy detected (${canary_reports} reports)"
 [[ $canary_reports -ge 1 && $canary_in_copy -ge 1 && $canary_status -eq 66 ]] ||
   canary="canary NOT detected"
-line="tsan: ${configurations:-0} configurations, ${reports} reports; concurrent prints ${print_reports} reports; ${canary}"
+product="product canary detected (${product_reports} reports)"
+[[ $product_reports -ge 1 && $product_in_kernel -ge 1 && $product_status -eq 66 ]] ||
+  product="product canary NOT detected"
+line="tsan: ${configurations:-0} configurations, ${reports} reports; concurrent prints ${print_reports} reports; ${canary}; ${product}"
 figure "$line"
 
 failed=0
@@ -60,6 +70,11 @@ fi
 if [[ $canary_reports -lt 1 || $canary_in_copy -lt 1 || $canary_status -ne 66 ]]; then
   cat "$log/canary.err" >&2
   echo "tsan: the race through NMatrix::Copy was not reported: race detection is not working" >&2
+  failed=1
+fi
+if [[ $product_reports -lt 1 || $product_in_kernel -lt 1 || $product_status -ne 66 ]]; then
+  cat "$log/product-canary.err" >&2
+  echo "tsan: the race of two team threads on one product row was not reported" >&2
   failed=1
 fi
 exit "$failed"

@@ -2,16 +2,23 @@
 // Race check of the thread teams of NMatrix::Copy and of the threaded product, and of
 // concurrent prints, run under ThreadSanitizer (preset tsan).
 //
-//   norvalin_race_check grid    copies and multiplies every configuration of the grids
-//                               below and checks each element; prints the number of
-//                               configurations
-//   norvalin_race_check print   several threads print their own matrices in scientific
-//                               notation once the flag is set: must be free of races
-//   norvalin_race_check canary  two threads of a team copy, through NMatrix::Copy, into
-//                               matrices that wrap overlapping parts of one array: a data
-//                               race inside the library's copy that ThreadSanitizer must
-//                               report, so a build or runtime options that hide races in
-//                               Copy cannot pass the grid silently
+//   norvalin_race_check grid     copies and multiplies every configuration of the grids
+//                                below and checks each element; the products run once
+//                                with the variant chosen for this processor and once with
+//                                the generic one, whose plain stores ThreadSanitizer
+//                                instruments (it does not see 256-bit and masked stores);
+//                                prints the number of configurations
+//   norvalin_race_check print    several threads print their own matrices in scientific
+//                                notation once the flag is set: must be free of races
+//   norvalin_race_check canary   two threads of a team copy, through NMatrix::Copy, into
+//                                matrices that wrap overlapping parts of one array: a data
+//                                race inside the library's copy that ThreadSanitizer must
+//                                report, so a build or runtime options that hide races in
+//                                Copy cannot pass the grid silently
+//   norvalin_race_check product-canary
+//                                two threads of a team compute the same row of a product
+//                                (the generic variant): the race the product grid exists
+//                                to find, which ThreadSanitizer must report
 #include <NMatrix.h>
 #include <detail/team.h>
 #include <detail/variants.h>
@@ -91,29 +98,38 @@ int grid() {
         int m, n, p;
     };
     const Shape shapes[] = {{7, 9, 11}, {97, 300, 101}, {200, 64, 30}};
-    for (const Shape& s : shapes) {
-        std::vector<double> a(static_cast<std::size_t>(s.m) * s.n);
-        std::vector<double> b(static_cast<std::size_t>(s.n) * s.p);
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            a[i] = value_at(static_cast<long long>(i % 101));
+    const char* const variants[] = {nullptr, "generic"};  // chosen, then generic forced
+    for (const char* variant : variants) {
+        if (!Norvalin::kernels::force_variant_for_testing(variant)) {
+            std::fprintf(stderr, "variant %s cannot run here\n", variant);
+            return 1;
         }
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            b[i] = value_at(static_cast<long long>(i % 37)) * 0.25;
-        }
-        std::vector<double> one(static_cast<std::size_t>(s.m) * s.p);
-        Norvalin::kernels::multiply(one.data(), a.data(), b.data(), s.m, s.n, s.p);
-        for (int threads : thread_counts) {
-            ++configurations;
-            std::vector<double> team(one.size(), -1.0);
-            Norvalin::kernels::multiply_parallel(Norvalin::kernels::multiply, team.data(), a.data(),
-                                                 b.data(), s.m, s.n, s.p, threads);
-            if (std::memcmp(team.data(), one.data(), one.size() * sizeof(double)) != 0) {
-                ++failures;
-                std::fprintf(stderr, "wrong product: %d x %d times %d x %d, %d threads\n", s.m, s.n,
-                             s.n, s.p, threads);
+        for (const Shape& s : shapes) {
+            std::vector<double> a(static_cast<std::size_t>(s.m) * s.n);
+            std::vector<double> b(static_cast<std::size_t>(s.n) * s.p);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                a[i] = value_at(static_cast<long long>(i % 101));
+            }
+            for (std::size_t i = 0; i < b.size(); ++i) {
+                b[i] = value_at(static_cast<long long>(i % 37)) * 0.25;
+            }
+            std::vector<double> one(static_cast<std::size_t>(s.m) * s.p);
+            Norvalin::kernels::multiply(one.data(), a.data(), b.data(), s.m, s.n, s.p);
+            for (int threads : thread_counts) {
+                ++configurations;
+                std::vector<double> team(one.size(), -1.0);
+                Norvalin::kernels::multiply_parallel(Norvalin::kernels::multiply, team.data(),
+                                                     a.data(), b.data(), s.m, s.n, s.p, threads);
+                if (std::memcmp(team.data(), one.data(), one.size() * sizeof(double)) != 0) {
+                    ++failures;
+                    std::fprintf(stderr, "wrong product: %d x %d times %d x %d, %d threads (%s)\n",
+                                 s.m, s.n, s.n, s.p, threads,
+                                 variant != nullptr ? variant : "chosen");
+                }
             }
         }
     }
+    Norvalin::kernels::force_variant_for_testing(nullptr);
     std::printf("race check: %d configurations, %d wrong results\n", configurations, failures);
     return failures == 0 ? 0 : 1;
 }
@@ -135,6 +151,24 @@ int canary() {
         target.Copy(source);
     }
     std::printf("canary: element %d is %g\n", kShift, array[kShift]);
+    return 0;
+}
+
+/// Two threads of a team each compute row 0 of a x b into the same output row, with no
+/// synchronisation between them: the generic variant's stores race.
+int product_canary() {
+    constexpr int kN = 64;
+    constexpr int kP = 32;
+    std::vector<double> a(kN, 0.5);
+    std::vector<double> b(static_cast<std::size_t>(kN) * kP, 0.25);
+    std::vector<double> out(kP, 0.0);
+    if (!Norvalin::kernels::force_variant_for_testing("generic")) {
+        return 1;
+    }
+#pragma omp parallel num_threads(2)
+    Norvalin::kernels::multiply(out.data(), a.data(), b.data(), 1, kN, kP);
+    Norvalin::kernels::force_variant_for_testing(nullptr);
+    std::printf("product canary: element 0 is %g\n", out[0]);
     return 0;
 }
 
@@ -168,9 +202,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "canary") == 0) {
         return canary();
     }
+    if (argc == 2 && std::strcmp(argv[1], "product-canary") == 0) {
+        return product_canary();
+    }
     if (argc == 2 && std::strcmp(argv[1], "print") == 0) {
         return print();
     }
-    std::fprintf(stderr, "usage: %s grid|print|canary\n", argv[0]);
+    std::fprintf(stderr, "usage: %s grid|print|canary|product-canary\n", argv[0]);
     return 2;
 }
