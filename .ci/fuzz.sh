@@ -5,11 +5,21 @@
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
 # (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 900) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
+#
+# A quick bounded run, for a developer: NORVALIN_FUZZ_QUICK=<seconds> fuzzes for that long
+# and fails only on findings, whatever the number of executions it reached
+# (NORVALIN_FUZZ_QUICK=60 bash .ci/fuzz.sh). CI runs the full check.
 source "$(dirname "$0")/lib.sh"
 
 workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
 max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-900}"
+required=$target
+if [[ -n ${NORVALIN_FUZZ_QUICK:-} ]]; then
+  max_seconds=$NORVALIN_FUZZ_QUICK
+  required=0
+  echo "fuzz: quick run of ${max_seconds} s; the number of executions is not required"
+fi
 cmake --workflow --preset fuzz
 
 work=$PWD/build/fuzz/session
@@ -35,10 +45,11 @@ seeds=$(find tests/fuzz/corpus -type f | wc -l)
 units=$(find "$work/corpus" -type f | wc -l)
 line="fuzz: ${executions} executions by ${workers} workers in ${seconds} s, coverage ${coverage%% *} edges / ${coverage##* } features, corpus ${seeds} seeds -> ${units} units (seeds replayed by CTest), ${crashes} crashes"
 figure "$line"
-if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $target ]]; then
+# libFuzzer exits 0 when -max_total_time ends the run first; the executions count decides.
+if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $required ]]; then
   for f in "$work"/logs/fuzz-*.log; do
     grep -B2 -A30 -E 'check failed|ERROR:|SUMMARY:' "$f" | head -n 60 || true
   done
-  echo "fuzz: failed (exit status $status, ${executions} of ${target} executions); inputs kept in $work/artifacts" >&2
+  echo "fuzz: failed (exit status $status, ${executions} of ${required} executions required); inputs kept in $work/artifacts" >&2
   exit 1
 fi

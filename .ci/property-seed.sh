@@ -11,13 +11,16 @@ echo "property: fresh seed $seed"
 status=0
 NORVALIN_PROPERTY_SEED=$seed "$program" --gtest_filter='PropertyTest.*' >build/property-seed.log 2>&1 ||
   status=$?
-run=$(grep -E '^[0-9]+ sequences .* mismatches$' build/property-seed.log | tail -n 1)
+# A crashed suite prints no tally: the grep finds nothing, and the run still goes on to
+# show the log and the replay command.
+run=$(grep -E '^[0-9]+ sequences .* mismatches$' build/property-seed.log | tail -n 1 || true)
 fixed=$(sed -n 's/^constexpr std::uint64_t kDefaultSeed = \([0-9]*\);/\1/p' tests/test_property.cpp)
 line="property: fixed seed ${fixed} (CTest) and fresh seed ${seed}: ${run:-no tally}"
 figure "$line"
 if [[ $status -ne 0 || -z "$run" ]]; then
-  cat build/property-seed.log >&2
-  echo "property: failed with seed $seed; replay with:" >&2
+  echo "property: the last 60 lines of build/property-seed.log:" >&2
+  tail -n 60 build/property-seed.log >&2
+  echo "property: failed with seed $seed (exit status $status); replay with:" >&2
   echo "  NORVALIN_PROPERTY_SEED=$seed $program --gtest_filter='PropertyTest.*'" >&2
   exit 1
 fi
