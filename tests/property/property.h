@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,6 +146,27 @@ std::pair<int, int> random_reshape(Rng& rng, const Matrix& m);
 /// Range copy arguments: mostly valid ranges, and on purpose negative, reversed, too long
 /// and overflowing ones.
 std::array<int, 3> random_range(Rng& rng, long long source_length, long long target_length);
+
+// Comparing the two worlds (compare.cpp) and running sequences (sequences.cpp).
+
+/// The first difference between the library's objects and arrays and the model's, or
+/// nothing when they agree in every field and element.
+std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model);
+
+/// What a run reached: accepted and refused calls of each operation, and the aliasing and
+/// overlap cases among the accepted ones.
+struct Tally {
+    std::array<long long, static_cast<std::size_t>(Kind::kCount)> accepted{};
+    std::array<long long, static_cast<std::size_t>(Kind::kCount)> refused{};
+    long long aliased_products = 0;  // accepted Multi whose receiver partly overlaps an operand
+    long long overlapping_ranges = 0;
+    long long aliased_cross = 0;
+    long long parallel_copies = 0;  // accepted copies of more than 200 elements
+    long long aliased_solvers = 0;  // accepted solvers whose receiver shares an operand's storage
+};
+
+/// Runs one sequence; returns a description of the first mismatch, if any.
+std::optional<std::string> run_sequence(std::uint64_t seed, int operations, Tally& tally);
 
 // The generator (generator.cpp, generator_operations.cpp, generator_vectors_solvers.cpp).
 
