@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// Element-wise benchmarks: Add, Sub and Scalar_Product, their operators, kernels and loops.
+#include <NMatrix.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench.h"
+
+namespace norvalin_bench {
+
+using Norvalin::NMatrix;
+
+namespace {
+
+enum class Elementwise { add, sub };
+
+void elementwise_member(benchmark::State& state, Elementwise op) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> va = random_values(count, 3), vb = random_values(count, 4);
+    NMatrix a(n, n, va.data()), b(n, n, vb.data()), c(n, n, nullptr);
+    c.Fill(0.0);
+    for (auto _ : state) {
+        if (op == Elementwise::add) {
+            c.Add(a, b);
+        } else {
+            c.Sub(a, b);
+        }
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 3.0 * count * sizeof(double));
+}
+
+void elementwise_operator(benchmark::State& state, Elementwise op) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> va = random_values(count, 3), vb = random_values(count, 4);
+    NMatrix a(n, n, va.data()), b(n, n, vb.data());
+    for (auto _ : state) {
+        NMatrix c = op == Elementwise::add ? a + b : a - b;
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 3.0 * count * sizeof(double));
+}
+
+}  // namespace
+
+void matrix_memcpy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> a = random_values(count, 3), c(count);
+    for (auto _ : state) {
+        std::memcpy(c.data(), a.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+namespace {
+
+void scalar_member(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        m.Scalar_Product(-1.0);  // keeps the values from drifting
+        benchmark::DoNotOptimize(m.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+/// Scalar_Product as the textbook loop through the element accessors.
+void scalar_accessors(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        for (int i = 0; i < m.Row(); ++i) {
+            for (int j = 0; j < m.Column(); ++j) {
+                m.Set(i, j, m.Get(i, j) * -1.0);
+            }
+        }
+        benchmark::DoNotOptimize(m.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+void scalar_kernel(benchmark::State& state, kernels::ScaleFn kernel) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    for (auto _ : state) {
+        kernel(v.data(), static_cast<long long>(count), -1.0);
+        benchmark::DoNotOptimize(v.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+void scalar_operator(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> v = random_values(count, 5);
+    NMatrix m(n, n, v.data());
+    for (auto _ : state) {
+        NMatrix r = -1.0 * m;
+        benchmark::DoNotOptimize(r.data);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
+
+}  // namespace
+
+void register_elementwise() {
+    const auto square = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(128)
+            ->Arg(512)
+            ->Arg(2048)
+            ->Arg(4096)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    square("add/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::add); });
+    square("add/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::add); });
+    square("sub/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::sub); });
+    square("sub/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::sub); });
+    square("matrix/memcpy", matrix_memcpy);
+    square("scalar/norvalin", scalar_member);
+    square("scalar/operator", scalar_operator);
+    square("scalar/accessors", scalar_accessors);
+    square("scalar/generic", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_generic); });
+    if (kernels::avx2_available()) {
+        square("scalar/avx2", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_avx2); });
+    }
+}
+
+}  // namespace norvalin_bench
