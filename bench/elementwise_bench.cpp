@@ -46,22 +46,6 @@ void elementwise_operator(benchmark::State& state, Elementwise op) {
     set_bytes(state, 3.0 * count * sizeof(double));
 }
 
-}  // namespace
-
-void matrix_memcpy(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const std::size_t count = static_cast<std::size_t>(n) * n;
-    std::vector<double> a = random_values(count, 3), c(count);
-    for (auto _ : state) {
-        std::memcpy(c.data(), a.data(), count * sizeof(double));
-        benchmark::DoNotOptimize(c.data());
-        benchmark::ClobberMemory();
-    }
-    set_bytes(state, 2.0 * count * sizeof(double));
-}
-
-namespace {
-
 void scalar_member(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::size_t count = static_cast<std::size_t>(n) * n;
@@ -119,6 +103,18 @@ void scalar_operator(benchmark::State& state) {
 }
 
 }  // namespace
+
+void matrix_memcpy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    std::vector<double> a = random_values(count, 3), c(count);
+    for (auto _ : state) {
+        std::memcpy(c.data(), a.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 2.0 * count * sizeof(double));
+}
 
 void register_elementwise() {
     const auto square = [](const char* name, auto function) {
