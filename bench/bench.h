@@ -47,6 +47,19 @@ void matrix_memcpy(benchmark::State& state);
 /// does not pay for the processor leaving an idle state.
 void warm_up();
 
+/// Registers a benchmark of n x n matrices, n = 128, 512, 2048 and 4096, in wall-clock
+/// microseconds: the element-wise and transpose groups.
+template <typename Function>
+void register_square(const char* name, Function function) {
+    benchmark::RegisterBenchmark(name, function)
+        ->Arg(128)
+        ->Arg(512)
+        ->Arg(2048)
+        ->Arg(4096)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
 // The benchmarks of each group, registered in this order: products (product_bench.cpp),
 // element-wise operations (elementwise_bench.cpp), copies and printing (copy_bench.cpp),
 // transposes (transpose_bench.cpp).

@@ -117,26 +117,23 @@ void matrix_memcpy(benchmark::State& state) {
 }
 
 void register_elementwise() {
-    const auto square = [](const char* name, auto function) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Arg(128)
-            ->Arg(512)
-            ->Arg(2048)
-            ->Arg(4096)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-    };
-    square("add/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::add); });
-    square("add/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::add); });
-    square("sub/norvalin", [](benchmark::State& s) { elementwise_member(s, Elementwise::sub); });
-    square("sub/operator", [](benchmark::State& s) { elementwise_operator(s, Elementwise::sub); });
-    square("matrix/memcpy", matrix_memcpy);
-    square("scalar/norvalin", scalar_member);
-    square("scalar/operator", scalar_operator);
-    square("scalar/accessors", scalar_accessors);
-    square("scalar/generic", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_generic); });
+    register_square("add/norvalin",
+                    [](benchmark::State& s) { elementwise_member(s, Elementwise::add); });
+    register_square("add/operator",
+                    [](benchmark::State& s) { elementwise_operator(s, Elementwise::add); });
+    register_square("sub/norvalin",
+                    [](benchmark::State& s) { elementwise_member(s, Elementwise::sub); });
+    register_square("sub/operator",
+                    [](benchmark::State& s) { elementwise_operator(s, Elementwise::sub); });
+    register_square("matrix/memcpy", matrix_memcpy);
+    register_square("scalar/norvalin", scalar_member);
+    register_square("scalar/operator", scalar_operator);
+    register_square("scalar/accessors", scalar_accessors);
+    register_square("scalar/generic",
+                    [](benchmark::State& s) { scalar_kernel(s, kernels::scale_generic); });
     if (kernels::avx2_available()) {
-        square("scalar/avx2", [](benchmark::State& s) { scalar_kernel(s, kernels::scale_avx2); });
+        register_square("scalar/avx2",
+                        [](benchmark::State& s) { scalar_kernel(s, kernels::scale_avx2); });
     }
 }
 

@@ -61,19 +61,10 @@ void transpose_literal(benchmark::State& state) {
 }  // namespace
 
 void register_transpose() {
-    const auto square = [](const char* name, auto function) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Arg(128)
-            ->Arg(512)
-            ->Arg(2048)
-            ->Arg(4096)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-    };
-    square("transpose/norvalin", transpose_member);
-    square("transpose/in_place", transpose_in_place);
-    square("transpose/literal", transpose_literal);
-    square("transpose/memcpy", matrix_memcpy);
+    register_square("transpose/norvalin", transpose_member);
+    register_square("transpose/in_place", transpose_in_place);
+    register_square("transpose/literal", transpose_literal);
+    register_square("transpose/memcpy", matrix_memcpy);
 }
 
 }  // namespace norvalin_bench
