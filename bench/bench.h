@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What the benchmark files share: random operands, the literal product's bits, counters,
-// and the registration of each group.
+// What the benchmark files share: operands, the literal product, counters, registration.
 #ifndef NORVALIN_BENCH_BENCH_H
 #define NORVALIN_BENCH_BENCH_H
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The product kernels against the reference model's textbook loop: results must agree bit for
-// bit, signed zeros, subnormals, infinities and NaNs included.
+// The product kernels against the model's textbook loop, bit for bit, special values too.
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Kernel tests' shared helpers: operands with special values, the reference product, the
-// runnable variants.
+// Kernel tests' shared helpers: operands with special values, the reference product, variants.
 #ifndef NORVALIN_TESTS_TEST_KERNELS_H
 #define NORVALIN_TESTS_TEST_KERNELS_H
 

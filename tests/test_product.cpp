@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Multi: the order of its sums, its bits against the reference loop, its receiver among its
-// operands.
+// Multi: the order of its sums, its bits against the reference loop, receivers as operands.
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Digests of the matrix operations that move values: transposes and row transfers, copies,
-// assignment and fill, printing.
+// Digests of the operations that move values: transposes, row transfers, copies, printing.
 #include <NMatrix.h>
 #include <NVector.h>
 

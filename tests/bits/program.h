@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The digest program's shared parts: the kinds of inputs, their generator, the digest and
-// the operations, each of which digests its cases.
+// The digest program's shared parts: input kinds, their generator, the digest, operations.
 #ifndef NORVALIN_TESTS_BITS_PROGRAM_H
 #define NORVALIN_TESTS_BITS_PROGRAM_H
 
