@@ -53,7 +53,11 @@ constexpr double kMaxReferenceWork = 1 << 18;  // multiplications of a reference
 constexpr long long kMaxPrinted = 1 << 12;
 
 [[noreturn]] void fail(const char* what);
-void check(bool ok, const char* what);
+inline void check(bool ok, const char* what) {
+    if (!ok) {
+        fail(what);
+    }
+}
 
 /// Reads the input front to back; an exhausted input reads as zeros.
 class Reader {
@@ -87,10 +91,16 @@ class NullBuffer : public std::streambuf {
 };
 
 /// True when a product of these dimensions is too much work for one input.
-bool work(double rows, double columns, double inner);
+inline bool work(double rows, double columns, double inner) {
+    return rows * columns * (inner > 0 ? inner : 0) > static_cast<double>(kMaxProductWork);
+}
 
-long long count_of(const NMatrix& m);
-long long stored_of(const NMatrix& m);
+inline long long count_of(const NMatrix& m) {
+    return static_cast<long long>(m.rows) * m.columns;
+}
+inline long long stored_of(const NMatrix& m) {
+    return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
+}
 
 /// Every stored element of m equals `expected`, of which there are as many.
 NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,

@@ -13,23 +13,6 @@ namespace norvalin_fuzz {
     std::abort();
 }
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        fail(what);
-    }
-}
-
-bool work(double rows, double columns, double inner) {
-    return rows * columns * (inner > 0 ? inner : 0) > static_cast<double>(kMaxProductWork);
-}
-
-long long count_of(const NMatrix& m) {
-    return static_cast<long long>(m.rows) * m.columns;
-}
-long long stored_of(const NMatrix& m) {
-    return m.data != nullptr && count_of(m) > 0 ? count_of(m) : 0;
-}
-
 NORVALIN_FUZZ_NO_COVERAGE void check_elements(const NMatrix& m, const std::vector<double>& expected,
                                               const char* what) {
     check(static_cast<std::size_t>(stored_of(m)) == expected.size(), what);
