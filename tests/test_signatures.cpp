@@ -2,8 +2,8 @@
 // Every member released in 1.0.0, pinned by its exact
 // type: a change of name, parameter, result, const-ness, static-ness or virtual-ness
 // stops this file compiling (and of noexcept, for the members that are not overloaded).
-// The open members (CHANGELOG.md, [Unreleased]) are not pinned here; test_everyday.cpp
-// pins a few signatures of its own.
+// The open members (CHANGELOG.md, [Unreleased]) are not pinned here;
+// test_compound_comparison.cpp pins a few signatures of its own.
 #include <NError_Output.h>
 #include <NMatrix.h>
 #include <NObject.h>

@@ -6,7 +6,7 @@ import pathlib
 import struct
 
 # Operation codes (first byte of each operation, modulo 23) and operand encodings as read
-# by fuzz_norvalin.cpp.
+# by the harness (fuzz_world.cpp, fuzz_input.cpp).
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,7 +147,68 @@ std::pair<int, int> random_reshape(Rng& rng, const Matrix& m);
 /// and overflowing ones.
 std::array<int, 3> random_range(Rng& rng, long long source_length, long long target_length);
 
-// The generator (generator.cpp).
+// Comparing the two worlds (compare.cpp) and running sequences (sequences.cpp).
+
+/// The first difference between the library's objects and arrays and the model's, or
+/// nothing when they agree in every field and element.
+std::optional<std::string> compare(const LibWorld& lib, const ModelWorld& model);
+
+/// What a run reached: accepted and refused calls of each operation, and the aliasing and
+/// overlap cases among the accepted ones.
+struct Tally {
+    std::array<long long, static_cast<std::size_t>(Kind::kCount)> accepted{};
+    std::array<long long, static_cast<std::size_t>(Kind::kCount)> refused{};
+    long long aliased_products = 0;  // accepted Multi whose receiver partly overlaps an operand
+    long long overlapping_ranges = 0;
+    long long aliased_cross = 0;
+    long long parallel_copies = 0;  // accepted copies of more than 200 elements
+    long long aliased_solvers = 0;  // accepted solvers whose receiver shares an operand's storage
+};
+
+/// Runs one sequence; returns a description of the first mismatch, if any.
+std::optional<std::string> run_sequence(std::uint64_t seed, int operations, Tally& tally);
+
+// The generator (generator.cpp, generator_operations.cpp, generator_vectors_solvers.cpp).
+
+/// Chooses and builds the next operation from the model's state. Operand pairs whose
+/// buffers partly overlap are given only to operations that are defined on them.
+class Generator {
+  public:
+    Generator(Rng& rng, const ModelWorld& w) : rng_(rng), w_(w) {}
+
+    Op next();
+
+  private:
+    const Matrix& at(int s) const { return *w_.slots[static_cast<std::size_t>(s)]; }
+    bool alive(int s) const { return w_.slots[static_cast<std::size_t>(s)].has_value(); }
+
+    std::vector<int> living(bool vectors_only) const;
+    int any(const std::vector<int>& from);
+    /// A living object that satisfies `want`, most of the time, else any living one.
+    int prefer(const std::vector<int>& from, const std::function<bool(const Matrix&)>& want);
+    int any_slot() { return rng_.below(kSlots); }
+
+    /// Where a wrapped object of `count` elements goes: a caller's array and an offset.
+    /// Small offsets are favoured so that wrapped objects often overlap.
+    bool place_wrapped(Op& op, long long count);
+
+    /// A new wrapped object over the storage of an existing one, a few elements off and with
+    /// its shape or the transposed one, so that products and copies meet partial overlaps.
+    bool shifted_wrap(Op& op);
+
+    bool build(Op& op);
+
+    /// Operands that mostly fit: a square (or, for least squares, tall) a, a right-hand
+    /// side with a's rows, and a receiver of the result's shape that is often an operand.
+    bool build_solver(Op& op, const std::vector<int>& objects);
+
+    bool build_vector_op(Op& op, const std::vector<int>& vectors);
+
+    bool build_creation(Op& op);
+
+    Rng& rng_;
+    const ModelWorld& w_;
+};
 
 /// The next operation, chosen and built from the model's state.
 Op next_operation(Rng& rng, const ModelWorld& w);

@@ -22,6 +22,14 @@ std::atomic<int> fail_countdown{-1};  // the allocation that meets 0 throws
 std::atomic<int> live_count{0};
 std::atomic<const void*> released_pointers[kMaxRecorded];
 
+void* allocate(std::size_t size) {
+    // A zero-length array still needs a distinct, non-null address.
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
 /// Counts one allocation of any kind; true when it is the one made to fail.
 bool allocation_fails() {
     if (!recording.load()) {
@@ -104,18 +112,6 @@ int ArrayAllocations::live_blocks() const {
 }
 
 }  // namespace norvalin_test
-
-namespace {
-
-void* allocate(std::size_t size) {
-    // A zero-length array still needs a distinct, non-null address.
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
 
 void* operator new(std::size_t size) {
     using namespace norvalin_test;
