@@ -133,7 +133,11 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// the current buffer (wrapped or owned) receives the elements; otherwise a new owned
     /// buffer of the source's shape replaces it (a wrapped array is left to its owner).
     /// If that allocation throws, this matrix is unchanged. Above 200 elements the copy
-    /// runs on an OpenMP thread team. Always returns 0. \since 1.0.0
+    /// runs on an OpenMP thread team. The receiver's buffer may be the source's, or
+    /// disjoint from it, or overlap it in part (a wrapped array shifted against the
+    /// source's): a partial overlap is copied on the calling thread as memmove copies,
+    /// so the receiver ends equal to the source as it was before the call, on every
+    /// thread count. Always returns 0. \since 1.0.0
     virtual int Copy(const NMatrix& source);
 
     /// Sets every element to `value`: 0, or 1 (silently, nothing written) without a buffer.
