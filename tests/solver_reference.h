@@ -30,7 +30,7 @@ struct Dense {
 };
 
 /// P a = L U in place; the interchanges in `pivots`. The number of interchanges, or -1
-/// at an exactly zero pivot.
+/// when a column's candidates are all exactly zero.
 inline int lu(Dense& a, std::vector<int>& pivots) {
     const int n = a.rows;
     pivots.assign(static_cast<std::size_t>(n), 0);
@@ -44,10 +44,16 @@ inline int lu(Dense& a, std::vector<int>& pivots) {
                     p = i;
                 }
             }
-            pivots[static_cast<std::size_t>(j)] = p;
-            if (a(p, j) == 0.0) {
-                return -1;
+            if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
+                p = j;
+                while (p < n && !std::isnan(a(p, j))) {
+                    ++p;
+                }
+                if (p == n) {
+                    return -1;
+                }
             }
+            pivots[static_cast<std::size_t>(j)] = p;
             if (p != j) {
                 ++interchanges;
                 for (int c = 0; c < n; ++c) {
@@ -147,7 +153,7 @@ inline bool cholesky(const Dense& a, Dense& l) {
                     s = s - w(i, j) * w(c, j);
                 }
                 if (c == i) {
-                    if (!(s > 0.0)) {
+                    if (s <= 0.0) {  // a NaN pivot is taken
                         return false;
                     }
                     w(i, c) = std::sqrt(s);
@@ -201,6 +207,9 @@ inline bool least_squares(Dense a, Dense b, Dense& x) {
         double scale = 0.0;
         for (int i = j; i < m; ++i) {
             scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
+        }
+        for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
+            scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
         }
         if (scale == 0.0) {
             return false;
