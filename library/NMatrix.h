@@ -332,6 +332,11 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// of exact zeros is singular or rank deficient; a NaN Cholesky pivot propagates, and
     /// only a zero or negative one is refused. The rule decides only cases that would
     /// otherwise be refused: every other input keeps its pivots and bits.
+    /// At the ends of the double range an operand whose largest magnitude is finite,
+    /// non-zero and below 2^-970 or above 2^970 is scaled by a power of two into that
+    /// range before it is factorised, and the result is scaled back (as LAPACK's least
+    /// squares driver does), so that entries near 1e308 or subnormal ones are solved as
+    /// accurately as those in between; operands inside the range are not scaled.
     /// Nothing is checked for conditioning: a nearly singular A is solved and its result
     /// may carry large errors (judge it by the residual A X - B). In the allocations
     /// below, an n x n working copy has its rows padded by up to 15 elements.
@@ -348,7 +353,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
-    /// negated when the row interchanges are odd in number. 0.0 when the factorisation
+    /// negated when the row interchanges are odd in number (of a scaled into the safe
+    /// range, the product is then scaled back by one ldexp). 0.0 when the factorisation
     /// meets a column of exactly zero candidates; NaN when it pivots on a NaN; 1.0 for
     /// 0 x 0. Not square: report and NaN. May
     /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
