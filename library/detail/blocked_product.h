@@ -121,12 +121,11 @@ NORVALIN_ALWAYS_INLINE void multiply_blocked(double* out, const double* a, const
     }
     static_assert(W <= kMaxStripWidth, "the heap strip is kMaxStripWidth wide");
     int kc = k_block > 0 && k_block < kMaxKBlock ? k_block : kMaxKBlock;
+    // Deep products pack into this thread's heap strip; shallow ones, and a thread that
+    // has none, into the stack strip, in k-blocks that fit it (the same bits).
     alignas(64) double stack_strip[kStackKBlock * W];
-    double* strip = stack_strip;
-    if (kc > kStackKBlock && n > kStackKBlock) {
-        strip = thread_strip();
-    }
-    if (strip == nullptr || strip == stack_strip) {
+    double* strip = kc > kStackKBlock && n > kStackKBlock ? thread_strip() : nullptr;
+    if (strip == nullptr) {
         strip = stack_strip;
         kc = std::min(kc, kStackKBlock);
     }
