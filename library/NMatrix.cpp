@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <utility>
@@ -123,6 +125,14 @@ int NMatrix::Copy(const NMatrix& source) {
     const double* from = source.data;
     double* to = data;
     if (n == 0 || from == to) {
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(n);
+    if (kernels::overlaps(from, count, to, count)) {
+        // A receiver that partly overlaps its source: one copy on this thread, as memmove
+        // defines it (the receiver ends equal to the source as it was before the copy).
+        // A team would read elements that another thread has already overwritten.
+        std::memmove(to, from, count * sizeof(double));
         return 0;
     }
     if (n <= kParallelCopyThreshold) {

@@ -133,7 +133,11 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// the current buffer (wrapped or owned) receives the elements; otherwise a new owned
     /// buffer of the source's shape replaces it (a wrapped array is left to its owner).
     /// If that allocation throws, this matrix is unchanged. Above 200 elements the copy
-    /// runs on an OpenMP thread team. Always returns 0. \since 1.0.0
+    /// runs on an OpenMP thread team. The receiver's buffer may be the source's, or
+    /// disjoint from it, or overlap it in part (a wrapped array shifted against the
+    /// source's): a partial overlap is copied on the calling thread as memmove copies,
+    /// so the receiver ends equal to the source as it was before the call, on every
+    /// thread count. Always returns 0. \since 1.0.0
     virtual int Copy(const NMatrix& source);
 
     /// Sets every element to `value`: 0, or 1 (silently, nothing written) without a buffer.
@@ -321,8 +325,18 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// dimension included) is found before anything is allocated or read. Results are
     /// the same bits on every processor, build and thread count: each algorithm runs in
     /// one order of operations fixed by the operands' shapes, on the calling thread. NaN
-    /// and infinite elements are not refused as such: they propagate into the result
-    /// (Cholesky refuses a NaN pivot, being unable to call it positive).
+    /// and infinite elements are not refused as such: they propagate into the result.
+    /// A refusal is made only when it holds whatever value a NaN stands for: where every
+    /// candidate for a pivot (LU's column below the diagonal, QR's remaining column) is
+    /// zero or NaN, the first NaN is taken as the pivot and propagates, so only a column
+    /// of exact zeros is singular or rank deficient; a NaN Cholesky pivot propagates, and
+    /// only a zero or negative one is refused. The rule decides only cases that would
+    /// otherwise be refused: every other input keeps its pivots and bits.
+    /// At the ends of the double range an operand whose largest magnitude is finite,
+    /// non-zero and below 2^-970 or above 2^970 is scaled by a power of two into that
+    /// range before it is factorised, and the result is scaled back (as LAPACK's least
+    /// squares driver does), so that entries near 1e308 or subnormal ones are solved as
+    /// accurately as those in between; operands inside the range are not scaled.
     /// Nothing is checked for conditioning: a nearly singular A is solved and its result
     /// may carry large errors (judge it by the residual A X - B). In the allocations
     /// below, an n x n working copy has its rows padded by up to 15 elements.
@@ -331,15 +345,18 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// this (n x k) = X with a X = b, for a square a (n x n) and b n x k (a column vector
     /// is an n x 1 matrix), by LU factorisation with partial pivoting: the pivot of each
     /// column is its element of largest magnitude on or below the diagonal, the first
-    /// such row on a tie. Refused unless this already has b's shape, and when a pivot is
-    /// exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
+    /// such row on a tie (a column whose candidates are all zero or NaN pivots on its
+    /// first NaN). Refused unless this already has b's shape, and when every candidate
+    /// for a pivot is exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
     /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
     /// n <= 64).
     int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
-    /// negated when the row interchanges are odd in number. 0.0 when the factorisation
-    /// meets an exactly zero pivot; 1.0 for 0 x 0. Not square: report and NaN. May
+    /// negated when the row interchanges are odd in number (of a scaled into the safe
+    /// range, the product is then scaled back by one ldexp). 0.0 when the factorisation
+    /// meets a column of exactly zero candidates; NaN when it pivots on a NaN; 1.0 for
+    /// 0 x 0. Not square: report and NaN. May
     /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
     double Determinant() const;
 
@@ -349,7 +366,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive
     /// definite a (n x n); the upper triangle of this becomes 0.0. Only the lower triangle of
     /// a (diagonal included) is read. Refused on a shape mismatch, and when a pivot is
-    /// not positive or is NaN ("The matrix is not positive definite."). Allocates n x n
+    /// zero or negative ("The matrix is not positive definite."); a NaN pivot gives NaN
+    /// in L. Allocates n x n
     /// doubles and the blocked update's panels.
     int Cholesky(const NMatrix& a);
 
@@ -361,8 +379,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// this (n x k) = X minimising the 2-norm of each column of a X - b, for a of m x n
     /// with m >= n and b m x k, by Householder QR. Refused unless m >= n, b has m rows
-    /// and this is n x k, and when a diagonal element of R is exactly zero ("The matrix
-    /// is rank deficient."). A nearly rank-deficient a is solved. Allocates m x n + m x k
+    /// and this is n x k, and when a column's part on and below the diagonal is exactly
+    /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
+    /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n + m x k
     /// + max(n, k) doubles.
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}

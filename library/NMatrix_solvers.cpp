@@ -7,6 +7,7 @@
 // thread; loops may be vectorised across independent elements, never within one sum
 // (the library is compiled without contraction and without reassociation).
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "detail/cholesky.h"
 #include "detail/householder.h"
 #include "detail/lu.h"
+#include "detail/safe_range.h"
 #include "reports.h"
 
 namespace Norvalin {
@@ -71,30 +73,46 @@ std::vector<double> identity_of(int n) {
     return x;
 }
 
+/// v scaled into the safe range (safe_range.h); the exponent of the scale.
+int into_safe_range(std::vector<double>& v) {
+    const int e = kernels::safe_range_exponent(v.data(), v.size());
+    kernels::scale_by_power_of_two(v.data(), v.size(), e);
+    return e;
+}
+
 /// Shared body of Solve and Inverse: x = a^-1 rhs, rhs holding n x k elements (x's
-/// shape, already checked), with the report `singular` when a is singular.
+/// shape, already checked), with the report `singular` when a is singular. a 2^ea and
+/// rhs 2^eb are solved in the safe range; their solution times 2^(ea - eb) is x.
 int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
                   const reports::Report& singular) {
     const int n = a.rows;
     const int lda = padded_stride(n);
     std::vector<double> lu = working_copy(a, lda, false);
+    const int ea = into_safe_range(lu);
     std::vector<int> pivots(static_cast<std::size_t>(n));
     if (kernels::lu_factor(lu.data(), n, lda, pivots.data()) < 0) {
         reports::write(x, singular);
         return 1;
     }
     if (!rhs.empty()) {
+        const int eb = into_safe_range(rhs);
         kernels::lu_substitute(lu.data(), n, lda, pivots.data(), rhs.data(), x.columns);
+        kernels::scale_by_power_of_two(rhs.data(), rhs.size(), ea - eb);
     }
     std::copy(rhs.begin(), rhs.end(), x.data);
     return 0;
 }
 
-/// Shared body of Cholesky and Cholesky_Solve: the factor of a into l (row stride lda),
-/// with the report `not_positive` when a is not positive definite.
-bool cholesky_into(const NMatrix& x, const NMatrix& a, int lda, std::vector<double>& l,
+/// Shared body of Cholesky and Cholesky_Solve: the factor of a 2^(2 h) into l (row
+/// stride lda), with the report `not_positive` when a is not positive definite. 2 h is
+/// the exponent that brings a into the safe range, rounded down to even, so that l is
+/// the factor of a times 2^h exactly where it stays in range.
+bool cholesky_into(const NMatrix& x, const NMatrix& a, int lda, std::vector<double>& l, int& h,
                    const reports::Report& not_positive) {
     l = working_copy(a, lda, true);
+    const int e = kernels::safe_range_exponent(l.data(), l.size());
+    h = e >= 0 ? e / 2 : (e - 1) / 2;
+    kernels::scale_by_power_of_two(l.data(), l.size(), 2 * h);
     if (!kernels::cholesky_factor(l.data(), a.rows, lda)) {
         reports::write(x, not_positive);
         return false;
@@ -123,12 +141,15 @@ double NMatrix::Determinant() const {
     }
     const int lda = padded_stride(n);
     std::vector<double> lu = working_copy(*this, lda, false);
+    const int e = into_safe_range(lu);
     std::vector<int> pivots(static_cast<std::size_t>(n));
     const int interchanges = kernels::lu_factor(lu.data(), n, lda, pivots.data());
     if (interchanges < 0) {
         return 0.0;
     }
-    return kernels::lu_determinant(lu.data(), n, lda, interchanges);
+    // det(a 2^e) = det(a) 2^(n e); one ldexp rounds the unscaled determinant once.
+    const double scaled = kernels::lu_determinant(lu.data(), n, lda, interchanges);
+    return e == 0 ? scaled : std::ldexp(scaled, -n * e);
 }
 
 int NMatrix::Inverse(const NMatrix& a) {
@@ -151,9 +172,11 @@ int NMatrix::Cholesky(const NMatrix& a) {
     const int n = a.rows;
     const int lda = padded_stride(n);
     std::vector<double> l;
-    if (!cholesky_into(*this, a, lda, l, reports::kCholeskyNotPositive)) {
+    int h = 0;
+    if (!cholesky_into(*this, a, lda, l, h, reports::kCholeskyNotPositive)) {
         return 1;
     }
+    kernels::scale_by_power_of_two(l.data(), l.size(), -h);
     for (int i = 0; i < n; ++i) {
         const double* from = row_of(l.data(), i, lda);
         std::copy(from, from + n, row_of(data, i, n));
@@ -171,12 +194,17 @@ int NMatrix::Cholesky_Solve(const NMatrix& a, const NMatrix& b) {
     }
     const int lda = padded_stride(a.rows);
     std::vector<double> l;
-    if (!cholesky_into(*this, a, lda, l, reports::kCholeskySolveNotPositive)) {
+    int h = 0;
+    if (!cholesky_into(*this, a, lda, l, h, reports::kCholeskySolveNotPositive)) {
         return 1;
     }
     std::vector<double> x = elements_of(b);
     if (!x.empty()) {
+        // a 2^(2 h) and b 2^eb are solved in the safe range: x is their solution times
+        // 2^(2 h - eb).
+        const int eb = into_safe_range(x);
         kernels::cholesky_substitute(l.data(), a.rows, lda, x.data(), b.columns);
+        kernels::scale_by_power_of_two(x.data(), x.size(), 2 * h - eb);
     }
     std::copy(x.begin(), x.end(), data);
     return 0;
@@ -193,17 +221,23 @@ int NMatrix::Least_Squares(const NMatrix& a, const NMatrix& b) {
         return 0;
     }
     const int k = b.columns;
+    // a 2^ea and b 2^eb are solved in the safe range, as LAPACK's dgels scales them: x
+    // is their solution times 2^(ea - eb).
     std::vector<double> qr = elements_of(a);
+    const int ea = into_safe_range(qr);
     std::vector<double> y = elements_of(b);
+    const int eb = into_safe_range(y);
     std::vector<double> w(static_cast<std::size_t>(std::max(n, k)));
     if (!kernels::householder_qr(qr.data(), m, n, y.data(), k, w.data())) {
         reports::write(*this, reports::kLeastSquaresRank);
         return 1;
     }
+    const std::size_t solution = static_cast<std::size_t>(n) * static_cast<std::size_t>(k);
     if (!y.empty()) {
         kernels::back_substitute(qr.data(), n, n, y.data(), k);
+        kernels::scale_by_power_of_two(y.data(), solution, ea - eb);
     }
-    std::copy_n(y.begin(), static_cast<std::size_t>(n) * static_cast<std::size_t>(k), data);
+    std::copy_n(y.begin(), solution, data);
     return 0;
 }
 

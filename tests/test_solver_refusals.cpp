@@ -90,8 +90,6 @@ TEST(SolverRefusalTest, ReportOnceReturnOneAndLeaveTheReceiverUnchanged) {
          not_pd},
         {"Cholesky: negative zero pivot", cholesky, dense(1, 1, {-0.0}), none, 1, 1,
          "NMatrix::Cholesky", not_pd},
-        {"Cholesky: NaN pivot", cholesky, dense(2, 2, {4, 0, 2, kNaN}), none, 2, 2,
-         "NMatrix::Cholesky", not_pd},
         {"Cholesky_Solve: b rows", cholesky_solve, a22, Dense(1, 1), 2, 1,
          "NMatrix::Cholesky_Solve", size_csolve},
         {"Cholesky_Solve: receiver shape", cholesky_solve, a22, b21, 1, 2,

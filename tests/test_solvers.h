@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/product.h"
 #include "model/solver_reference.h"
 #include "model/texts.h"
 #include "support/elements.h"
@@ -78,15 +79,10 @@ inline double norm_inf(const Dense& a) {
     return largest;
 }
 
+/// a b by the reference model's product.
 inline Dense product(const Dense& a, const Dense& b) {
     Dense p(a.rows, b.columns);
-    for (int i = 0; i < a.rows; ++i) {
-        for (int k = 0; k < a.columns; ++k) {
-            for (int j = 0; j < b.columns; ++j) {
-                p(i, j) += a(i, k) * b(k, j);
-            }
-        }
-    }
+    norvalin_model::product(p.v.data(), a.v.data(), b.v.data(), a.rows, a.columns, b.columns);
     return p;
 }
 

@@ -14,9 +14,10 @@
 //   out      m x p, written; shares no storage with a or b.
 //   a, b     m x n and n x p, read.
 //   m, n, p  the shape; m <= 0 or p <= 0 writes nothing, n <= 0 writes m x p zeros.
-//   k_block  the depth of a k-block, 1 .. kMaxKBlock; any other value means kMaxKBlock.
-//            The bits do not depend on it; small blocks let the tests cross block
-//            boundaries in small products.
+//   k_block  the depth of a k-block, 1 .. kMaxKBlock; any other value means kMaxKBlock
+//            (at most kStackKBlock when the strip is on the stack). The bits do not
+//            depend on it; small blocks let the tests cross block boundaries in small
+//            products.
 //   Tile     the register tile: a constant kWidth (the columns of one strip of b) and
 //            `template <int Rows> static void run(out, ldc, a, lda, strip, depth, width,
 //            first)`, which adds Rows x kWidth elements of out over `depth` steps of k,
@@ -24,8 +25,11 @@
 //            and stores only the first `width` columns.
 //
 // Refusal
-//   None. No heap allocation: one strip of b (kMaxKBlock x kWidth doubles) is copied on
-//   the stack.
+//   None, and nothing is thrown. The strip of b lives in thread_strip(), this thread's
+//   buffer on the heap (no worker's stack has room for it: OpenMP stacks may be as
+//   small as OMP_STACKSIZE=16K). For depths of at most kStackKBlock, and when that
+//   buffer cannot be had, a strip of kStackKBlock x kWidth doubles on the stack (2 KiB)
+//   serves instead, with k-blocks of kStackKBlock: the same bits.
 //
 // Order of operations
 //   1. k-blocks of k_block in increasing order. A k-block ends by storing each element's
@@ -33,8 +37,8 @@
 //      happens and no addition moves;
 //   2. within a k-block, blocks of kRowBlock rows of a (they stay in L2 while a strip of
 //      b serves them);
-//   3. within those, strips of kWidth columns of b, packed on the stack (columns beyond
-//      the matrix are 0.0 and their results dropped);
+//   3. within those, strips of kWidth columns of b, packed into the strip (columns
+//      beyond the matrix are 0.0 and their results dropped);
 //   4. within a strip, register tiles of kTileRows rows, then one tile of the remaining
 //      1 to 5 rows.
 //   Floating-point contraction is off for the whole library and no variant is compiled
@@ -51,8 +55,26 @@ namespace Norvalin {
 namespace kernels {
 
 /// Largest k-block of the product, and the one the variants use: the depth of the strip
-/// of b copied on the stack.
+/// of b in thread_strip().
 constexpr int kMaxKBlock = 256;
+
+/// Widest register tile (Tile::kWidth) of any variant.
+constexpr int kMaxStripWidth = 8;
+
+/// Depth of the strip on the stack: for products of at most this depth, which need no
+/// heap buffer, and for the thread whose heap strip cannot be had.
+constexpr int kStackKBlock = 32;
+
+/// This thread's strip of kMaxKBlock x kMaxStripWidth doubles, 64-byte aligned:
+/// allocated without throwing on the thread's first call, kept until the thread ends.
+/// nullptr when it cannot be had (tried again on the next call), or while refused by
+/// refuse_heap_strip_for_testing.
+double* thread_strip();
+
+/// While `refuse` is true, thread_strip() returns nullptr on every thread, so that the
+/// tests reach the stack strip of large products. Not for use outside tests: it is a
+/// process-wide switch.
+void refuse_heap_strip_for_testing(bool refuse);
 
 /// Rows of a that one pass over a packed strip of b serves (they stay in L2).
 constexpr int kRowBlock = 96;
@@ -97,15 +119,25 @@ NORVALIN_ALWAYS_INLINE void multiply_blocked(double* out, const double* a, const
         std::fill_n(out, static_cast<std::size_t>(m) * ld, 0.0);
         return;
     }
-    const int kc = k_block > 0 && k_block < kMaxKBlock ? k_block : kMaxKBlock;
-    alignas(64) double strip[kMaxKBlock * W];
-    for (int k0 = 0; k0 < n; k0 += kc) {
-        const int depth = std::min(kc, n - k0);
+    static_assert(W <= kMaxStripWidth, "the heap strip is kMaxStripWidth wide");
+    int kc = k_block > 0 && k_block < kMaxKBlock ? k_block : kMaxKBlock;
+    // Deep products pack into this thread's heap strip; shallow ones, and a thread that
+    // has none, into the stack strip, in k-blocks that fit it (the same bits).
+    alignas(64) double stack_strip[kStackKBlock * W];
+    double* strip = kc > kStackKBlock && n > kStackKBlock ? thread_strip() : nullptr;
+    if (strip == nullptr) {
+        strip = stack_strip;
+        kc = std::min(kc, kStackKBlock);
+    }
+    // The block counters are 64-bit: a dimension near INT_MAX plus a block would
+    // overflow an int.
+    for (long long k0 = 0; k0 < n; k0 += kc) {
+        const int depth = static_cast<int>(std::min<long long>(kc, n - k0));
         const bool first = k0 == 0;
-        for (int i0 = 0; i0 < m; i0 += kRowBlock) {
-            const int rows = std::min(kRowBlock, m - i0);
-            for (int j0 = 0; j0 < p; j0 += W) {
-                const int width = std::min(W, p - j0);
+        for (long long i0 = 0; i0 < m; i0 += kRowBlock) {
+            const int rows = static_cast<int>(std::min<long long>(kRowBlock, m - i0));
+            for (long long j0 = 0; j0 < p; j0 += W) {
+                const int width = static_cast<int>(std::min<long long>(W, p - j0));
                 pack_strip<W>(strip, b + static_cast<std::size_t>(k0) * ld + j0, ld, depth, width);
                 const double* a_block = a + static_cast<std::size_t>(i0) * lda + k0;
                 double* out_block = out + static_cast<std::size_t>(i0) * ld + j0;

@@ -15,8 +15,8 @@ namespace {
 
 /// The panel step for one row i: for c from j0 to `last` in increasing order, s = a(i, c)
 /// minus a(i, j) * a(c, j) for j from j0 to c - 1 in increasing order, then
-/// a(i, c) = sqrt(s) when c == i, else s / a(c, c). False when a diagonal s is not
-/// positive (or is NaN).
+/// a(i, c) = sqrt(s) when c == i, else s / a(c, c). False when a diagonal s is zero or
+/// negative; a NaN s is taken, and propagates.
 bool panel_row(double* a, int lda, int i, int j0, int last) {
     double* row = row_of(a, i, lda);
     for (int c = j0; c <= last; ++c) {
@@ -26,7 +26,7 @@ bool panel_row(double* a, int lda, int i, int j0, int last) {
             s = s - row[j] * lc[j];
         }
         if (c == i) {
-            if (!(s > 0.0)) {
+            if (s <= 0.0) {
                 return false;
             }
             row[c] = std::sqrt(s);

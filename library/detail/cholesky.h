@@ -14,15 +14,16 @@
 //   x, k    n x k row-major (k columns, tightly packed), overwritten.
 //
 // Refusal
-//   cholesky_factor returns false when a pivot is not positive or is NaN (a is then
-//   partly factorised); true on success. cholesky_substitute refuses nothing.
+//   cholesky_factor returns false when a pivot is zero or negative (a is then partly
+//   factorised); true on success. A NaN pivot is not refused: it propagates into L
+//   (sqrt(NaN) is NaN). cholesky_substitute refuses nothing.
 //
 // Order of operations
 //   cholesky_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one
 //   narrower), in increasing j0:
 //    1. for each row i >= j0 in increasing order and each of its panel columns c <= i in
 //       increasing order: s = a(i, c) minus a(i, j) * a(c, j) for j from j0 to c - 1 in
-//       increasing order; a(i, c) = sqrt(s) on the diagonal (refused unless s > 0),
+//       increasing order; a(i, c) = sqrt(s) on the diagonal (refused when s <= 0),
 //       else s / a(c, c). Rows below the panel run four at a time, interleaved, each
 //       with exactly these operations;
 //    2. every a(i, c) with j1 <= c <= i becomes a(i, c) - P(i, c), with P(i, c) the sum

@@ -52,7 +52,17 @@ bool householder_qr(double* a, int m, int n, double* b, int k, double* w) {
             }
         }
         if (scale == 0.0) {
-            return false;
+            // Every candidate is zero or NaN: the first NaN is the scale, so that it
+            // propagates. Only a column of zeros is rank deficient whatever a NaN
+            // stands for.
+            int i = j;
+            while (i < m && !std::isnan(row_of(a, i, n)[j])) {
+                ++i;
+            }
+            if (i == m) {
+                return false;
+            }
+            scale = std::fabs(row_of(a, i, n)[j]);
         }
         double q = 0.0;
         for (int i = j; i < m; ++i) {

@@ -16,11 +16,14 @@
 //
 // Refusal
 //   Returns false when a column's remaining part is exactly zero (a is rank deficient;
-//   a and b are then partly transformed); true on success.
+//   a and b are then partly transformed); true on success. A NaN is never refused: a
+//   remaining part whose elements are all zero or NaN takes its first NaN as s, which
+//   then propagates into R and Q^T b.
 //
 // Order of operations
 //   For each column j in increasing order:
-//    1. s = the first largest |a(i, j)| over i >= j; s == 0 refuses. q = the sum from
+//    1. s = the first largest |a(i, j)| over i >= j (NaN compares with nothing); when
+//       s == 0, s = |the first NaN a(i, j), i >= j|, and with no NaN s == 0 refuses. q = the sum from
 //       0.0 of (a(i, j) / s)^2 in increasing i >= j; norm = s * sqrt(q);
 //    2. beta = -norm when a(j, j) >= 0, else norm; v0 = a(j, j) - beta;
 //       tau = (beta - a(j, j)) / beta; a(i, j) = a(i, j) / v0 for i > j; a(j, j) = beta;

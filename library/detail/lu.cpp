@@ -12,6 +12,20 @@
 namespace Norvalin {
 namespace kernels {
 
+namespace {
+
+/// The first row i >= j, in increasing order, whose element in column j is NaN; n when
+/// there is none.
+int first_nan(const double* a, int lda, int j, int n) {
+    int i = j;
+    while (i < n && !std::isnan(row_of(a, i, lda)[j])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
 int lu_factor(double* a, int n, int lda, int* pivots) {
     UpdateScratch scratch(n);
     int interchanges = 0;
@@ -28,10 +42,16 @@ int lu_factor(double* a, int n, int lda, int* pivots) {
                     pivot_row = i;
                 }
             }
-            pivots[j] = pivot_row;
             if (row_of(a, pivot_row, lda)[j] == 0.0) {
-                return -1;
+                // Every candidate is zero or NaN: the first NaN is the pivot, so that it
+                // propagates. Only a column of zeros is singular whatever a NaN stands for.
+                pivot_row = first_nan(a, lda, j, n);
+                if (pivot_row == n) {
+                    pivots[j] = j;
+                    return -1;
+                }
             }
+            pivots[j] = pivot_row;
             double* u = row_of(a, j, lda);
             if (pivot_row != j) {
                 std::swap_ranges(u, u + n, row_of(a, pivot_row, lda));

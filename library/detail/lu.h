@@ -17,14 +17,18 @@
 //   interchanges  lu_factor's result.
 //
 // Refusal
-//   lu_factor returns the number of row interchanges, or -1 when a pivot is exactly zero
-//   (a is then partly factorised). The others refuse nothing.
+//   lu_factor returns the number of row interchanges, or -1 when every candidate for a
+//   pivot is exactly zero (a is then partly factorised). A NaN is never refused: a
+//   column whose candidates are all zero or NaN pivots on its first NaN, which then
+//   propagates into L, U and everything computed from them. The others refuse nothing.
 //
 // Order of operations
 //   lu_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one narrower),
 //   in increasing j0:
 //    1. for each column j of the panel in increasing order: the pivot is the first row
-//       i >= j of largest |a(i, j)|; rows j and pivot are interchanged over all n
+//       i >= j of largest |a(i, j)| (NaN compares with nothing, so a NaN is the pivot
+//       only where it is a(j, j), or the first NaN of a column whose other candidates
+//       are all zero); rows j and pivot are interchanged over all n
 //       columns; then for each row i > j in increasing order, l = a(i, j) / a(j, j) is
 //       stored and a(i, c) = a(i, c) - l * a(j, c) for the panel's columns c > j;
 //    2. for each row r of the panel in increasing order and each k from j0 to r - 1 in

@@ -19,14 +19,16 @@ int product_team(int m, int n, int p, int threads) {
     if (m <= 0 || n <= 0 || p <= 0) {
         return 1;
     }
+    // In 64 bits and in double: m + kTileRows - 1 does not fit in an int for m near
+    // INT_MAX, nor does m * n * p.
     const double work = 2.0 * m * n * p;
     const double by_work = work / kMinFlopsPerThread;
-    const int by_rows = (m + kTileRows - 1) / kTileRows;
-    int team = std::min(threads, by_rows);
-    if (by_work < team) {
-        team = static_cast<int>(by_work);
+    const long long by_rows = (static_cast<long long>(m) + kTileRows - 1) / kTileRows;
+    long long team = std::min<long long>(threads, by_rows);
+    if (by_work < static_cast<double>(team)) {
+        team = static_cast<long long>(by_work);
     }
-    return team > 1 ? team : 1;
+    return team > 1 ? static_cast<int>(team) : 1;
 }
 
 void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,

@@ -29,8 +29,46 @@ struct Dense {
     double operator()(int i, int j) const { return v[static_cast<std::size_t>(i) * columns + j]; }
 };
 
+/// The power of two 2^e that the solvers scale an operand by, so that its largest
+/// magnitude (of the elements i, j that `read` admits) lies in [2^-970, 2^971): 0 when
+/// it already lies in [2^-970, 2^970], and when it is 0, infinite or NaN.
+template <typename Read>
+int safe_exponent(const Dense& a, Read read) {
+    double largest = 0.0;
+    for (int i = 0; i < a.rows; ++i) {
+        for (int j = 0; j < a.columns; ++j) {
+            if (!read(i, j)) {
+                continue;
+            }
+            const double magnitude = std::fabs(a(i, j));
+            if (std::isnan(magnitude)) {
+                return 0;
+            }
+            largest = magnitude > largest ? magnitude : largest;
+        }
+    }
+    if (largest == 0.0 || std::isinf(largest)) {
+        return 0;
+    }
+    const int exponent = std::ilogb(largest);
+    return exponent < -970 ? -970 - exponent : exponent > 970 ? 970 - exponent : 0;
+}
+inline int safe_exponent(const Dense& a) {
+    return safe_exponent(a, [](int, int) { return true; });
+}
+
+/// Every element times 2^e, one multiplication each (none when e is 0).
+inline void scale(Dense& a, int e) {
+    if (e != 0) {
+        const double factor = std::ldexp(1.0, e);
+        for (double& x : a.v) {
+            x = x * factor;
+        }
+    }
+}
+
 /// P a = L U in place; the interchanges in `pivots`. The number of interchanges, or -1
-/// at an exactly zero pivot.
+/// when a column's candidates are all exactly zero.
 inline int lu(Dense& a, std::vector<int>& pivots) {
     const int n = a.rows;
     pivots.assign(static_cast<std::size_t>(n), 0);
@@ -44,10 +82,16 @@ inline int lu(Dense& a, std::vector<int>& pivots) {
                     p = i;
                 }
             }
-            pivots[static_cast<std::size_t>(j)] = p;
-            if (a(p, j) == 0.0) {
-                return -1;
+            if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
+                p = j;
+                while (p < n && !std::isnan(a(p, j))) {
+                    ++p;
+                }
+                if (p == n) {
+                    return -1;
+                }
             }
+            pivots[static_cast<std::size_t>(j)] = p;
             if (p != j) {
                 ++interchanges;
                 for (int c = 0; c < n; ++c) {
@@ -102,13 +146,19 @@ inline void lu_substitute(const Dense& f, const std::vector<int>& pivots, Dense&
     }
 }
 
-/// X with a X = b; false when singular.
+/// X with a X = b; false when singular. a 2^ea and b 2^eb are solved in the safe range,
+/// and their solution times 2^(ea - eb) is X.
 inline bool solve(Dense a, Dense b, Dense& x) {
+    const int ea = safe_exponent(a);
+    scale(a, ea);
     std::vector<int> pivots;
     if (lu(a, pivots) < 0) {
         return false;
     }
+    const int eb = safe_exponent(b);
+    scale(b, eb);
     lu_substitute(a, pivots, b);
+    scale(b, ea - eb);
     x = std::move(b);
     return true;
 }
@@ -117,6 +167,8 @@ inline double determinant(Dense a) {
     if (a.rows == 0) {
         return 1.0;
     }
+    const int e = safe_exponent(a);
+    scale(a, e);
     std::vector<int> pivots;
     const int interchanges = lu(a, pivots);
     if (interchanges < 0) {
@@ -126,18 +178,24 @@ inline double determinant(Dense a) {
     for (int i = 0; i < a.rows; ++i) {
         d = d * a(i, i);
     }
-    return interchanges % 2 == 1 ? -d : d;
+    d = interchanges % 2 == 1 ? -d : d;
+    return e == 0 ? d : std::ldexp(d, -a.rows * e);  // det(a 2^e) = det(a) 2^(n e)
 }
 
-/// L with L L^T = a from a's lower triangle; false at a pivot that is not positive.
-inline bool cholesky(const Dense& a, Dense& l) {
+/// L 2^h with (L 2^h) (L 2^h)^T = a 2^(2 h) from a's lower triangle, where 2 h is the
+/// exponent that brings that triangle into the safe range rounded down to even; false at
+/// a pivot that is not positive.
+inline bool cholesky_scaled(const Dense& a, Dense& l, int& h) {
     const int n = a.rows;
+    const int e = safe_exponent(a, [](int i, int c) { return c <= i; });
+    h = e >= 0 ? e / 2 : (e - 1) / 2;
     Dense w(n, n);
     for (int i = 0; i < n; ++i) {
         for (int c = 0; c <= i; ++c) {
             w(i, c) = a(i, c);
         }
     }
+    scale(w, 2 * h);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int j1 = std::min(n, j0 + kPanel);
         for (int i = j0; i < n; ++i) {
@@ -147,7 +205,7 @@ inline bool cholesky(const Dense& a, Dense& l) {
                     s = s - w(i, j) * w(c, j);
                 }
                 if (c == i) {
-                    if (!(s > 0.0)) {
+                    if (s <= 0.0) {  // a NaN pivot is taken
                         return false;
                     }
                     w(i, c) = std::sqrt(s);
@@ -170,11 +228,26 @@ inline bool cholesky(const Dense& a, Dense& l) {
     return true;
 }
 
-inline bool cholesky_solve(const Dense& a, Dense b, Dense& x) {
-    Dense l;
-    if (!cholesky(a, l)) {
+/// L with L L^T = a from a's lower triangle; false at a pivot that is not positive.
+inline bool cholesky(const Dense& a, Dense& l) {
+    int h = 0;
+    if (!cholesky_scaled(a, l, h)) {
         return false;
     }
+    scale(l, -h);
+    return true;
+}
+
+/// X with a X = b through the factor of a 2^(2 h) and b 2^eb: X is their solution
+/// times 2^(2 h - eb).
+inline bool cholesky_solve(const Dense& a, Dense b, Dense& x) {
+    Dense l;
+    int h = 0;
+    if (!cholesky_scaled(a, l, h)) {
+        return false;
+    }
+    const int eb = safe_exponent(b);
+    scale(b, eb);
     const int n = a.rows;
     for (int c = 0; c < b.columns; ++c) {
         for (int i = 0; i < n; ++i) {
@@ -190,17 +263,27 @@ inline bool cholesky_solve(const Dense& a, Dense b, Dense& x) {
             b(i, c) = b(i, c) / l(i, i);
         }
     }
+    scale(b, 2 * h - eb);
     x = std::move(b);
     return true;
 }
 
 /// X minimising |a X - b| by Householder QR; false at an exactly zero column norm.
+/// a 2^ea and b 2^eb are solved in the safe range, and their solution times 2^(ea - eb)
+/// is X.
 inline bool least_squares(Dense a, Dense b, Dense& x) {
     const int m = a.rows, n = a.columns;
+    const int ea = safe_exponent(a);
+    scale(a, ea);
+    const int eb = safe_exponent(b);
+    scale(b, eb);
     for (int j = 0; j < n; ++j) {
         double scale = 0.0;
         for (int i = j; i < m; ++i) {
             scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
+        }
+        for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
+            scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
         }
         if (scale == 0.0) {
             return false;
@@ -246,6 +329,7 @@ inline bool least_squares(Dense a, Dense b, Dense& x) {
             r(i, c) = s / a(i, i);
         }
     }
+    scale(r, ea - eb);
     x = std::move(r);
     return true;
 }
