@@ -95,6 +95,7 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
     }
     std::cout << "accepted/refused:" << cover.str() << std::endl;
     std::cout << "products into partly overlapping storage " << tally.aliased_products
+              << ", products on teams of 2 to 16 threads " << tally.team_products
               << ", overlapping range copies " << tally.overlapping_ranges
               << ", aliased cross products " << tally.aliased_cross << ", parallel copies "
               << tally.parallel_copies << ", solvers into an operand's storage "
@@ -114,6 +115,7 @@ TEST(PropertyTest, LibraryAgreesWithReferenceModel) {
                 << kKindNames[static_cast<int>(k)] << " never refused";
         }
         EXPECT_GT(tally.aliased_products, 0);
+        EXPECT_GT(tally.team_products, 0);
         EXPECT_GT(tally.overlapping_ranges, 0);
         EXPECT_GT(tally.aliased_cross, 0);
         EXPECT_GT(tally.parallel_copies, 0);

@@ -5,12 +5,21 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include "blocked_product.h"  // kRowBlock, kTileRows
 
 namespace Norvalin {
 namespace kernels {
+
+namespace {
+std::atomic<int> min_flops_for_testing{0};
+}  // namespace
+
+void set_min_flops_per_thread_for_testing(int flops) {
+    min_flops_for_testing.store(flops > 0 ? flops : 0, std::memory_order_relaxed);
+}
 
 int product_team(int m, int n, int p, int threads) {
     if (threads <= 0) {
@@ -22,7 +31,8 @@ int product_team(int m, int n, int p, int threads) {
     // In 64 bits and in double: m + kTileRows - 1 does not fit in an int for m near
     // INT_MAX, nor does m * n * p.
     const double work = 2.0 * m * n * p;
-    const double by_work = work / kMinFlopsPerThread;
+    const int testing = min_flops_for_testing.load(std::memory_order_relaxed);
+    const double by_work = work / (testing > 0 ? testing : kMinFlopsPerThread);
     const long long by_rows = (static_cast<long long>(m) + kTileRows - 1) / kTileRows;
     long long team = std::min<long long>(threads, by_rows);
     if (by_work < static_cast<double>(team)) {

@@ -49,6 +49,13 @@ constexpr long long kBandsPerThread = 4;
 
 int product_team(int m, int n, int p, int threads);
 
+/// While `flops` is positive, product_team gives each thread at least `flops` of work in
+/// place of kMinFlopsPerThread (0 or less: back to it), so that checks form real teams on
+/// small products. The cap only decides how many threads share the bands of rows, never
+/// what an element adds, so no bit depends on it. Not for use outside tests: it is a
+/// process-wide switch.
+void set_min_flops_per_thread_for_testing(int flops);
+
 void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,
                        int n, int p, int team);
 

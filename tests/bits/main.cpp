@@ -31,6 +31,7 @@ const Operation kOperations[] = {
     {"Hadamard", hadamard},
     {"Multi", multi},
     {"Multi(threads)", multi_threads},
+    {"Multi(teams 1-16)", multi_teams},
     {"Solvers", solvers},
     {"Scalar_Product", scalar_product},
     {"operator*(double,M)", scalar_operators},
@@ -69,5 +70,11 @@ int main() {
                     static_cast<unsigned long long>(d.hash()));
     }
     std::cerr.rdbuf(standard_error);
+    if (team_faults() != 0) {
+        std::fprintf(stderr,
+                     "%d threaded products did not form their team or differ from one thread's\n",
+                     team_faults());
+        return 1;
+    }
     return 0;
 }

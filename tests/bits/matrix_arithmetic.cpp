@@ -3,6 +3,11 @@
 #include <NMatrix.h>
 #include <NVector.h>
 
+#include <detail/team.h>
+
+#include <cstddef>
+#include <cstring>
+
 #include "program.h"
 
 namespace norvalin_bits {
@@ -86,6 +91,41 @@ void multi_threads(Generator& g, Digest& d) {
         }
         d.done();
     }
+}
+
+int& team_faults() {
+    static int faults = 0;
+    return faults;
+}
+
+/// The threaded product on teams of 1 to 16 really formed: the work cap is lowered for the
+/// run, which moves no bit, on shapes that cross the k-block and the row block. Every
+/// team's result is digested and compared with one thread's bit for bit.
+void multi_teams(Generator& g, Digest& d) {
+    const Shape shapes[] = {{203, 300, 260}, {97, 513, 17}, {1000, 7, 9}};
+    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+    for (const Shape& s : shapes) {
+        for (const Kind kind : {Kind::Unit, Kind::Infinity}) {
+            NMatrix a = random_matrix(g, s.m, s.n, kind);
+            NMatrix b = random_matrix(g, s.n, s.p, kind);
+            NMatrix one = random_matrix(g, s.m, s.p, kind);
+            d.integer(one.Multi(a, b, 1));
+            d.matrix(one, Nans::Canonical);
+            const std::size_t bytes = static_cast<std::size_t>(s.m) * s.p * sizeof(double);
+            for (int threads = 2; threads <= 16; ++threads) {
+                const int team = Norvalin::kernels::product_team(s.m, s.n, s.p, threads);
+                NMatrix out = random_matrix(g, s.m, s.p, kind);
+                d.integer(out.Multi(a, b, threads));
+                d.integer(team);
+                d.matrix(out, Nans::Canonical);
+                if (team != threads || std::memcmp(out.data, one.data, bytes) != 0) {
+                    ++team_faults();
+                }
+            }
+            d.done();
+        }
+    }
+    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
 }
 
 void scalar_product(Generator& g, Digest& d) {

@@ -112,6 +112,11 @@ void add(Generator& g, Digest& d);
 void sub(Generator& g, Digest& d);
 void multi(Generator& g, Digest& d);
 void multi_threads(Generator& g, Digest& d);
+void multi_teams(Generator& g, Digest& d);
+
+/// Threaded products whose team did not form or whose bits differ from one thread's, in
+/// multi_teams: any makes the program fail, whatever the digests.
+int& team_faults();
 void scalar_product(Generator& g, Digest& d);
 void hadamard(Generator& g, Digest& d);
 void compound_operators(Generator& g, Digest& d);

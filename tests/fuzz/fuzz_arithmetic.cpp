@@ -2,6 +2,8 @@
 // The in-place arithmetic, the solvers and the operators, against the reference model.
 #include "fuzz.h"
 
+#include <detail/team.h>
+
 #include <climits>
 #include <new>
 
@@ -21,13 +23,22 @@ void Session::in_place(NMatrix& m) {
     if (which == 2 && m.rows > 0 && m.columns > 0 && work(m.rows, m.columns, a->columns)) {
         return;
     }
+    // A product goes through Multi(a, b, threads) on a team of up to 16 threads when the
+    // input asks (0: the two-argument Multi), the work cap lowered so that teams form.
+    const int threads = which == 2 ? in_.byte() % 17 : 0;
     const Snapshot before(m), sa(*a), sb(*b);
     const bool refuse = which == 2
                             ? model::refuses_multi(before.model(), sa.model(), sb.model())
                             : model::refuses_elementwise(before.model(), sa.model(), sb.model());
     int status = 0;
     const std::string err = captured([&] {
-        status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
+        if (threads > 0) {
+            Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+            status = m.Multi(*a, *b, threads);
+            Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
+        } else {
+            status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
+        }
     });
     status_ok(status);
     check(status == (refuse ? 1 : 0), "in-place status");

@@ -17,6 +17,11 @@ Op Generator::next() {
     for (;;) {
         Op op;
         if (build(op)) {
+            if (op.kind == Kind::Multi) {
+                // Half the products go through Multi(a, b, threads), on teams of 2 to 16
+                // (run_library lowers the work cap so that small products form them).
+                op.i[0] = rng_.chance(50) ? 0 : 2 + rng_.below(15);
+            }
             return op;
         }
     }

@@ -159,6 +159,7 @@ struct Tally {
     std::array<long long, static_cast<std::size_t>(Kind::kCount)> accepted{};
     std::array<long long, static_cast<std::size_t>(Kind::kCount)> refused{};
     long long aliased_products = 0;  // accepted Multi whose receiver partly overlaps an operand
+    long long team_products = 0;     // accepted Multi(a, b, threads) that formed a team
     long long overlapping_ranges = 0;
     long long aliased_cross = 0;
     long long parallel_copies = 0;  // accepted copies of more than 200 elements

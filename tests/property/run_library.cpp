@@ -3,6 +3,7 @@
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
+#include <detail/team.h>
 
 #include <cstddef>
 #include <memory>
@@ -103,7 +104,15 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 o.result = status(obj(op.t).Sub(obj(op.a), obj(op.b)));
                 break;
             case Kind::Multi:
-                o.result = status(obj(op.t).Multi(obj(op.a), obj(op.b)));
+                if (op.i[0] == 0) {
+                    o.result = status(obj(op.t).Multi(obj(op.a), obj(op.b)));
+                } else {
+                    // A team of op.i[0] threads where the rows allow it: every element must
+                    // still get the one-thread bits that the model computes.
+                    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+                    o.result = status(obj(op.t).Multi(obj(op.a), obj(op.b), op.i[0]));
+                    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
+                }
                 break;
             case Kind::Plus:
                 place(op.t, new NMatrix(obj(op.a) + obj(op.b)));

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Property suite: running one sequence of operations in both worlds and tallying it.
+#include <detail/team.h>
+
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -42,6 +44,16 @@ void define_fresh_elements(LibWorld& lib, ModelWorld& model, Rng& rng) {
     }
 }
 
+/// The team that Multi(a, b, threads) into t forms with the work cap lowered.
+int team_of(const Matrix& t, const Matrix& a, int threads) {
+    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+    const int team =
+        Norvalin::kernels::product_team(static_cast<int>(t.rows), static_cast<int>(a.columns),
+                                        static_cast<int>(t.columns), threads);
+    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
+    return team;
+}
+
 bool refused(const Outcome& o) {
     return o.result == status(1) || o.result.rfind("throw", 0) == 0 || !o.err.empty() ||
            o.result == value(-1.0);
@@ -58,6 +70,9 @@ void count(const Op& op, const ModelWorld& before, const Outcome& o, Tally& tall
     if (op.kind == Kind::Multi &&
         (partial_overlap(ref(op.t), ref(op.a)) || partial_overlap(ref(op.t), ref(op.b)))) {
         tally.aliased_products += 1;
+    }
+    if (op.kind == Kind::Multi && op.i[0] >= 2 && team_of(ref(op.t), ref(op.a), op.i[0]) >= 2) {
+        tally.team_products += 1;
     }
     if (op.kind == Kind::RangeCopy && overlap(ref(op.t), ref(op.a)) && op.i[1] > op.i[0]) {
         tally.overlapping_ranges += 1;
