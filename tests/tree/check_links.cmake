@@ -8,6 +8,7 @@
 #   cmake -DDOCUMENTS=<file.md;...> -P check_links.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/list_safe.cmake)
 
 list(REMOVE_ITEM DOCUMENTS "")
 if(NOT DOCUMENTS)
@@ -19,11 +20,7 @@ set(broken "")
 foreach(document IN LISTS DOCUMENTS)
   get_filename_component(directory "${document}" DIRECTORY)
   file(READ "${document}" text)
-  # List-safe: ";" and square brackets would split or join list elements.
-  string(REPLACE ";" "<semicolon>" text "${text}")
-  string(REPLACE "[" "<open>" text "${text}")
-  string(REPLACE "]" "<close>" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  norvalin_lines("${text}" lines)
   set(in_block FALSE)
   set(number 0)
   foreach(line IN LISTS lines)
@@ -66,9 +63,7 @@ foreach(document IN LISTS DOCUMENTS)
 endforeach()
 
 if(broken)
-  string(REPLACE "<semicolon>" ";" broken "${broken}")
-  string(REPLACE "<open>" "[" broken "${broken}")
-  string(REPLACE "<close>" "]" broken "${broken}")
+  norvalin_restore(broken)
   message(FATAL_ERROR "links to no file of the tree:${broken}")
 endif()
 list(LENGTH DOCUMENTS documents)

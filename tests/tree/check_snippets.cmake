@@ -7,13 +7,11 @@
 #   cmake -DDOCUMENTS=<file.md;...> -DSOURCES=<file;file;...> -P check_snippets.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/list_safe.cmake)
 
 # The text with each line stripped, lines joined by "\n"; list-safe (";" and brackets).
 function(normalise text out)
-  string(REPLACE ";" "<semicolon>" text "${text}")
-  string(REPLACE "[" "<open>" text "${text}")
-  string(REPLACE "]" "<close>" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  norvalin_lines("${text}" lines)
   set(result "")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
@@ -71,9 +69,7 @@ foreach(document IN LISTS DOCUMENTS)
 endforeach()
 
 if(missing)
-  string(REPLACE "<semicolon>" ";" missing "${missing}")
-  string(REPLACE "<open>" "[" missing "${missing}")
-  string(REPLACE "<close>" "]" missing "${missing}")
+  norvalin_restore(missing)
   message(FATAL_ERROR "snippets found in no example or consumer file:${missing}")
 endif()
 list(LENGTH DOCUMENTS documents)
