@@ -36,11 +36,15 @@ int main() { return 0; }")
 endif()
 
 # No multiply and add may be fused, whatever the compiler or -march, and no intermediate
-# is kept wider than double: results must be reproducible bit for bit.
+# is kept wider than double: results must be reproducible bit for bit. The same flags serve
+# the library, its checks and, through Norvalin::reproducible, a consumer's own code.
+set(NORVALIN_REPRODUCIBLE_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(NORVALIN_REPRODUCIBLE_FLAGS -ffp-contract=off ${NORVALIN_SSE2_MATH_FLAGS})
+endif()
+
 function(norvalin_strict_fp target)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE -ffp-contract=off ${NORVALIN_SSE2_MATH_FLAGS})
-  endif()
+  target_compile_options(${target} PRIVATE ${NORVALIN_REPRODUCIBLE_FLAGS})
 endfunction()
 
 # Extra warnings for the project's own targets only; never propagated to consumers.

@@ -20,7 +20,7 @@ option(NORVALIN_INSTALL_DEMO "Install the demonstration program" ${PROJECT_IS_TO
 # Installing a Debug and a Release build into one prefix keeps both libraries (the Debug
 # one as libnorvalind) and both configurations' NorvalinTargets-<config>.cmake, so each
 # consumer links the library of its own build type.
-install(TARGETS norvalin
+install(TARGETS norvalin norvalin_reproducible
   EXPORT NorvalinTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
@@ -77,6 +77,9 @@ foreach(dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 string(REPLACE ";" " " NORVALIN_PC_LIBS_PRIVATE "${NORVALIN_OPENMP_RUNTIME}")
+# What Norvalin::reproducible gives a CMake consumer, as a variable a pkg-config consumer
+# asks for: pkg-config --variable=reproducible_cflags norvalin.
+string(REPLACE ";" " " NORVALIN_PC_REPRODUCIBLE_CFLAGS "${NORVALIN_REPRODUCIBLE_FLAGS}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/norvalin.pc.in ${PROJECT_BINARY_DIR}/norvalin.pc.in @ONLY)
 set(norvalin_pc_file
     "${PROJECT_BINARY_DIR}/pkgconfig-$<CONFIG>/$<TARGET_FILE_BASE_NAME:norvalin>.pc")

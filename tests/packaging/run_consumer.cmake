@@ -258,6 +258,12 @@ if(STEP STREQUAL "pkg-config")
   file(WRITE "${src}/pkg-config.sh" "${command}")
   run(${CMAKE_COMMAND} -E env "PATH=${src}/bin:$ENV{PATH}"
       "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" sh "${src}/pkg-config.sh" IN "${src}")
+  # The flags of Norvalin::reproducible, for a pkg-config consumer's own code.
+  run(${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" pkg-config
+      --variable=reproducible_cflags norvalin${postfix} IN "${src}")
+  if(NOT output MATCHES "-ffp-contract=off")
+    message(FATAL_ERROR "pkg-config --variable=reproducible_cflags gives: ${output}")
+  endif()
   # A shared library outside the loader's path is found through LD_LIBRARY_PATH.
   set(program ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${src}/app")
 else()
