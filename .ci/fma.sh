@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # No fused multiply-add in the library's object code: g++ and clang++ at -O3 -march=native,
-# so whatever this processor offers (FMA3, AVX-512) the compilers had the chance to fuse.
-# Fails when there is no code to read.
+# so whatever this processor offers (FMA3, AVX-512) the compilers had the chance to fuse;
+# then the cross compilers of aarch64, ppc64le, s390x and riscv64, which fuse by default,
+# for a processor of each with the most fused forms. Fails when there is no code to read,
+# and when a pattern does not find the fused instructions of a canary compiled to fuse.
 source "$(dirname "$0")/lib.sh"
 
 for cxx in g++ clang++; do
@@ -23,4 +25,48 @@ for cxx in g++ clang++; do
   fi
   figure "fma $cxx: $(ar t "$library" | wc -l) objects," \
     "$(grep -c 'mul[ps]d' "$dir/disassembly.txt") multiplications, no fused multiply-add"
+done
+
+# target # toolchain triplet # compile flags # the ISA's multiplications # its fused
+# multiply-add mnemonics
+cross=(
+  "aarch64#aarch64-linux-gnu#-march=armv8.2-a#\bfmul\b#\bf(n)?m(add|sub)\b|\bfml[as]\b"
+  "ppc64le#powerpc64le-linux-gnu#-mcpu=power9#\b(fmul|x[sv]mul[sd]p)\b#\bf(n)?m(add|sub)s?\b|\bx[sv]n?m(add|sub)[am]?[sdq]p\b"
+  "s390x#s390x-linux-gnu#-march=z14#\b(mdbr?|[vw]fmdb)\b#\bm[as][ed]br?\b|\b[vw]fn?m[as][sd]b\b"
+  "riscv64#riscv64-linux-gnu#-march=rv64gc#\bfmul\.d\b#\bfn?m(add|sub)\.[sdhq]\b"
+)
+canary=build/ci-fma-canary.cpp
+printf '%s\n' 'double fused(double a, double b, double c) { return a * b + c; }' \
+  'double fused_sub(double a, double b, double c) { return a * b - c; }' >"$canary"
+for entry in "${cross[@]}"; do
+  IFS='#' read -r target triplet flags multiplication pattern <<<"$entry"
+  dir=build/ci-fma-$target
+  # The pattern must see what the compiler emits when it may fuse.
+  "$triplet-g++" -O2 $flags -ffp-contract=fast -c "$canary" -o "$dir.canary.o"
+  if ! "$triplet-objdump" -d "$dir.canary.o" | grep -qE "$pattern"; then
+    echo "fma $target: the pattern finds no fused multiply-add in the canary" >&2
+    "$triplet-objdump" -d "$dir.canary.o" >&2
+    exit 1
+  fi
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$PWD/cmake/toolchains/$triplet.cmake" -DCMAKE_CXX_FLAGS="$flags" \
+    -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF -DNORVALIN_BUILD_EXAMPLES=OFF \
+    -DNORVALIN_INSTALL=OFF >/dev/null
+  cmake --build "$dir" --target norvalin -j 4 >/dev/null
+  library=$(find "$dir" -maxdepth 1 -name 'libnorvalin*.a' | head -n 1)
+  if [[ -z $library ]] || ! "$triplet-objdump" -d "$library" >"$dir/disassembly.txt"; then
+    echo "no library to disassemble in $dir" >&2
+    exit 1
+  fi
+  if grep -E "$pattern" "$dir/disassembly.txt"; then
+    echo "fused multiply-add instructions in the $target build of the library" >&2
+    exit 1
+  fi
+  multiplications=$(grep -cE "$multiplication" "$dir/disassembly.txt" || true)
+  if ((multiplications == 0)); then
+    echo "fma $target: no multiplication in the disassembly of $library" >&2
+    exit 1
+  fi
+  figure "fma $target ($flags): $("$triplet-ar" t "$library" | wc -l) objects," \
+    "$multiplications multiplications, no fused multiply-add"
 done

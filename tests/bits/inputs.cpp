@@ -50,6 +50,20 @@ double Generator::value(Kind kind) {
                 return from_bits((next() & 0x8007FFFFFFFFFFFFULL) | 0x7FF8000000000000ULL);
             }
             return with_exponent(-2, 1);
+        case Kind::Huge:
+            if (below(4) == 0) {
+                return with_exponent(-2, 1);
+            }
+            return with_exponent(960, 1023);
+        case Kind::Tiny:
+            switch (below(4)) {
+                case 0:
+                    return with_exponent(-2, 1);
+                case 1:  // exponent field 0
+                    return from_bits(next() & 0x800FFFFFFFFFFFFFULL);
+                default:
+                    return with_exponent(-1022, -960);
+            }
     }
     return 0.0;
 }

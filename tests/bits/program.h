@@ -18,10 +18,16 @@ using Norvalin::NMatrix;
 using Norvalin::NVector;
 
 /// The kinds of input values; each case draws all its operands from one kind.
-enum class Kind { Unit, Wide, Zeros, Subnormal, Infinity, NaN };
+enum class Kind { Unit, Wide, Zeros, Subnormal, Infinity, NaN, Huge, Tiny };
 
 const Kind kKinds[] = {Kind::Unit,      Kind::Wide,     Kind::Zeros,
                        Kind::Subnormal, Kind::Infinity, Kind::NaN};
+
+/// Values near overflow (Huge: magnitudes from 2^960 to the largest double) and near
+/// underflow (Tiny: from the subnormals to 2^-960), each mixed with values near 1; both
+/// cross the solvers' safe-range thresholds 2^970 and 2^-970. Used by the edge cases only,
+/// so that the inputs of the other operations stay as they were.
+const Kind kExtremeKinds[] = {Kind::Huge, Kind::Tiny};
 
 using norvalin_test::canonical_bits;
 using norvalin_test::from_bits;
@@ -113,6 +119,9 @@ void sub(Generator& g, Digest& d);
 void multi(Generator& g, Digest& d);
 void multi_threads(Generator& g, Digest& d);
 void multi_teams(Generator& g, Digest& d);
+void multi_edges(Generator& g, Digest& d);
+void solvers_edges(Generator& g, Digest& d);
+void extremes(Generator& g, Digest& d);
 
 /// Threaded products whose team did not form or whose bits differ from one thread's, in
 /// multi_teams: any makes the program fail, whatever the digests.

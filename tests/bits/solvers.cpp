@@ -73,4 +73,19 @@ void solvers(Generator& g, Digest& d) {
     d.done();
 }
 
+/// Sizes at the ends of one and two 64-column panels, on values near 1 and near either end
+/// of the range (their largest magnitude on either side of the safe-range thresholds).
+void solvers_edges(Generator& g, Digest& d) {
+    for (const int n : {63, 127, 128, 129}) {
+        for (const Kind kind : {Kind::Unit, Kind::Huge, Kind::Tiny}) {
+            solver_case(g, d, n, kind);
+        }
+    }
+    for (const int n : {1, 2, 7, 16, 64, 65}) {
+        for (const Kind kind : kExtremeKinds) {
+            solver_case(g, d, n, kind);
+        }
+    }
+}
+
 }  // namespace norvalin_bits

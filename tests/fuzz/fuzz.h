@@ -65,6 +65,8 @@ class Reader {
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool done() const { return pos_ >= size_; }
     std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    /// Four bytes, the first the least significant, assembled by shifts: the same word on
+    /// a big-endian processor, so a corpus file drives the same operations everywhere.
     std::uint32_t word() {
         std::uint32_t w = 0;
         for (int i = 0; i < 4; ++i) {
