@@ -4,9 +4,8 @@
 #include <NMatrix.h>
 #include <NVector.h>
 
-#include <detail/team.h>
-
 #include "program.h"
+#include "support/work_cap.h"
 
 namespace norvalin_bits {
 
@@ -22,7 +21,7 @@ void multi_edges(Generator& g, Digest& d) {
     constexpr int kRows = sizeof rows / sizeof rows[0];
     constexpr int kDepths = sizeof depths / sizeof depths[0];
     constexpr int kColumns = sizeof columns / sizeof columns[0];
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+    const norvalin_test::LowWorkCap low_cap;
     for (int i = 0; i < kRows * kDepths; ++i) {
         const Shape s{rows[i % kRows], depths[i % kDepths], columns[i % kColumns]};
         for (const Kind kind : {Kind::Unit, Kind::Huge, Kind::Tiny}) {
@@ -37,7 +36,6 @@ void multi_edges(Generator& g, Digest& d) {
             d.done();
         }
     }
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
 }
 
 /// The arithmetic that can overflow or underflow on the values near either end: the

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "program.h"
+#include "support/work_cap.h"
 
 namespace norvalin_bits {
 
@@ -103,7 +104,7 @@ int& team_faults() {
 /// team's result is digested and compared with one thread's bit for bit.
 void multi_teams(Generator& g, Digest& d) {
     const Shape shapes[] = {{203, 300, 260}, {97, 513, 17}, {1000, 7, 9}};
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+    const norvalin_test::LowWorkCap low_cap;
     for (const Shape& s : shapes) {
         for (const Kind kind : {Kind::Unit, Kind::Infinity}) {
             NMatrix a = random_matrix(g, s.m, s.n, kind);
@@ -125,7 +126,6 @@ void multi_teams(Generator& g, Digest& d) {
             d.done();
         }
     }
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
 }
 
 void scalar_product(Generator& g, Digest& d) {

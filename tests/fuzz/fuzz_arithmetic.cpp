@@ -2,10 +2,10 @@
 // The in-place arithmetic, the solvers and the operators, against the reference model.
 #include "fuzz.h"
 
-#include <detail/team.h>
-
 #include <climits>
 #include <new>
+
+#include "support/work_cap.h"
 
 namespace norvalin_fuzz {
 
@@ -33,9 +33,8 @@ void Session::in_place(NMatrix& m) {
     int status = 0;
     const std::string err = captured([&] {
         if (threads > 0) {
-            Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+            const norvalin_test::LowWorkCap low_cap;
             status = m.Multi(*a, *b, threads);
-            Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
         } else {
             status = which == 0 ? m.Add(*a, *b) : which == 1 ? m.Sub(*a, *b) : m.Multi(*a, *b);
         }

@@ -3,7 +3,6 @@
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
-#include <detail/team.h>
 
 #include <cstddef>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "property.h"
+#include "support/work_cap.h"
 #include "support/capture.h"
 
 namespace norvalin_property {
@@ -109,9 +109,8 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 } else {
                     // A team of op.i[0] threads where the rows allow it: every element must
                     // still get the one-thread bits that the model computes.
-                    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
+                    const norvalin_test::LowWorkCap low_cap;
                     o.result = status(obj(op.t).Multi(obj(op.a), obj(op.b), op.i[0]));
-                    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
                 }
                 break;
             case Kind::Plus:

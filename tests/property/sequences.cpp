@@ -14,6 +14,7 @@
 #include "model/matrix.h"
 #include "model/snapshot.h"
 #include "property.h"
+#include "support/work_cap.h"
 #include "support/bits.h"
 
 namespace norvalin_property {
@@ -46,12 +47,9 @@ void define_fresh_elements(LibWorld& lib, ModelWorld& model, Rng& rng) {
 
 /// The team that Multi(a, b, threads) into t forms with the work cap lowered.
 int team_of(const Matrix& t, const Matrix& a, int threads) {
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(1);
-    const int team =
-        Norvalin::kernels::product_team(static_cast<int>(t.rows), static_cast<int>(a.columns),
-                                        static_cast<int>(t.columns), threads);
-    Norvalin::kernels::set_min_flops_per_thread_for_testing(0);
-    return team;
+    const norvalin_test::LowWorkCap low_cap;
+    return Norvalin::kernels::product_team(static_cast<int>(t.rows), static_cast<int>(a.columns),
+                                           static_cast<int>(t.columns), threads);
 }
 
 bool refused(const Outcome& o) {
