@@ -39,6 +39,15 @@ for file in include/norvalin/NMatrix.h include/norvalin/NVector.h include/norval
     exit 1
   fi
 done
+# The installed reference: read as text and checked as in .ci/docs.sh, with no file:// link
+# into this tree, and every link that leaves html/ names a file or directory of the package.
+python3 cmake/docs-check.py --installed "$build/docs/html" "$build/docs/text" library/*.h
+for link in $(grep -oh 'href="\.\./[^"#]*' "$build"/docs/html/*.html | sed 's/^href="\.\.\///' | sort -u); do
+  if ! grep -qx "usr/share/doc/norvalin/$link" <<<"$contents"; then
+    echo "package: the reference links ../$link, which the package does not hold" >&2
+    exit 1
+  fi
+done
 if grep -E 'libexec|\.so' <<<"$contents"; then
   echo "package: holds the demo or a shared library" >&2
   exit 1

@@ -3,14 +3,16 @@
 """Reads the generated API reference as a reader would: each page converted to text, the
 text written beside the HTML, and the reference checked.
 
-    docs-check.py HTML_DIR TEXT_DIR HEADER...
+    docs-check.py [--installed] HTML_DIR TEXT_DIR HEADER...
 
 Checks, each failure a line on standard error and status 1:
 - every member row of every class's summary carries its one-line description;
 - the main page is the manual's index, and links every page of the manual;
 - the related pages include ownership, errors, threading, reproducibility and solvers;
 - a doc comment line of a header that begins with "+ " (a plus sign, not a list) keeps its
-  "+" in the rendered text.
+  "+" in the rendered text;
+- with --installed (the reference that is installed), no link is a file:// link into the
+  tree that built it.
 """
 import glob
 import html.parser
@@ -89,7 +91,7 @@ def read(path):
     return parser
 
 
-def main(html_dir, text_dir, headers):
+def main(html_dir, text_dir, headers, installed=False):
     failures = []
     os.makedirs(text_dir, exist_ok=True)
     pages = {}
@@ -141,6 +143,11 @@ def main(html_dir, text_dir, headers):
                     failures.append(f"{header}:{number}: '+ {words}' is not in the rendered"
                                     " reference with its '+' (a list item?)")
 
+    if installed:
+        for name, page in sorted(pages.items()):
+            for link in sorted(l for l in page.links if l.startswith("file:")):
+                failures.append(f"{name}: links {link}, a file of the building machine")
+
     for failure in failures:
         print("docs-check: " + failure, file=sys.stderr)
     print(f"docs-check: {len(pages)} pages as text in {text_dir}; {rows} member rows in"
@@ -150,6 +157,10 @@ def main(html_dir, text_dir, headers):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
+    arguments = sys.argv[1:]
+    installed = bool(arguments) and arguments[0] == "--installed"
+    if installed:
+        arguments = arguments[1:]
+    if len(arguments) < 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))
+    sys.exit(main(arguments[0], arguments[1], arguments[2:], installed))

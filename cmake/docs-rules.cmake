@@ -44,6 +44,10 @@ set(DOXYGEN_PREDEFINED NORVALIN_EXPORT=)
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/index.md)
 # Links from a page to the source tree become file:// links (see the script).
 set(DOXYGEN_FILTER_PATTERNS "*.md=${PROJECT_SOURCE_DIR}/cmake/docs-filter.sh")
+if(NORVALIN_INSTALL_DOCS AND NORVALIN_INSTALL)
+  # The installed reference links the files installed beside it (see the script).
+  set(DOXYGEN_FILTER_PATTERNS "*.md=${PROJECT_SOURCE_DIR}/cmake/docs-filter.sh --installed")
+endif()
 set(DOXYGEN_WARN_AS_ERROR NO)
 if(CMAKE_COMPILE_WARNING_AS_ERROR)
   set(DOXYGEN_WARN_AS_ERROR FAIL_ON_WARNINGS)
@@ -52,11 +56,18 @@ doxygen_add_docs(docs ${norvalin_doc_pages} ${norvalin_doc_inputs}
                  COMMENT "API reference of the public headers and docs/ into ${PROJECT_BINARY_DIR}/docs/html")
 
 # The reference built by every build and installed with the development files, which the
-# Debian package holds (.ci/package.sh turns this on).
+# Debian package holds (.ci/package.sh turns this on), beside the files its pages link:
+# the README, the change log (the licence is installed in any case), the examples and
+# their output, and the manual's pages as written (which the README links).
 if(NORVALIN_INSTALL_DOCS AND NORVALIN_INSTALL)
   add_custom_target(norvalin_docs_for_install ALL)
   add_dependencies(norvalin_docs_for_install docs)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/norvalin/html
+  set(norvalin_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/norvalin)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION ${norvalin_docdir}/html
           COMPONENT Development)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${norvalin_docdir} COMPONENT Development)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${norvalin_docdir}/examples
+          COMPONENT Development FILES_MATCHING PATTERN "*.cpp" PATTERN "*.out" PATTERN "*.err")
+  install(FILES ${norvalin_doc_pages} DESTINATION ${norvalin_docdir}/docs COMPONENT Development)
 endif()
