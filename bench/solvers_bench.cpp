@@ -161,17 +161,33 @@ void peer_run(benchmark::State& state, const Operation& operation, int n, const 
     std::vector<double> a, b;
     for (auto _ : state) {
         switch (operation.op) {
-            case Op::solve: a = s.general, b = s.rhs, peer.solve(a.data(), b.data(), n, 1); break;
+            case Op::solve:
+                a = s.general;
+                b = s.rhs;
+                peer.solve(a.data(), b.data(), n, 1);
+                break;
             case Op::solve_n:
-                a = s.general, b = s.rhs_n, peer.solve(a.data(), b.data(), n, n);
+                a = s.general;
+                b = s.rhs_n;
+                peer.solve(a.data(), b.data(), n, n);
                 break;
-            case Op::inverse: a = s.general, peer.inverse(a.data(), n); break;
+            case Op::inverse:
+                a = s.general;
+                peer.inverse(a.data(), n);
+                break;
             case Op::least_squares:
-                a = s.tall, b = s.tall_rhs, peer.least_squares(a.data(), b.data(), 2 * n, n);
+                a = s.tall;
+                b = s.tall_rhs;
+                peer.least_squares(a.data(), b.data(), 2 * n, n);
                 break;
-            case Op::cholesky: a = s.spd, peer.cholesky(a.data(), n); break;
+            case Op::cholesky:
+                a = s.spd;
+                peer.cholesky(a.data(), n);
+                break;
             case Op::cholesky_solve:
-                a = s.spd, b = s.rhs, peer.cholesky_solve(a.data(), b.data(), n);
+                a = s.spd;
+                b = s.rhs;
+                peer.cholesky_solve(a.data(), b.data(), n);
                 break;
             case Op::determinant:
                 a = s.general;
