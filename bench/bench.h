@@ -37,7 +37,17 @@ void set_flops(benchmark::State& state, int n);
 void set_identical(benchmark::State& state, const double* result, int m, int n, int p);
 void set_identical(benchmark::State& state, const double* result, int n);
 
+/// Reports whether `result` lies within rounding of the literal loop's product (1) or not
+/// (0): every element within 2 gamma_n (|a| |b|)_ij of it, gamma_n = n u / (1 - n u), the
+/// bound that both sides' rounding errors satisfy whatever their order of operations and
+/// with or without fused multiply-adds. (|a| |b|)_ij is bounded by the row's absolute sum
+/// in a times the column's largest magnitude in b, so the check costs no product.
+void set_within_rounding(benchmark::State& state, const double* result, int m, int n, int p);
+
 void set_bytes(benchmark::State& state, double bytes_per_iteration);
+
+/// The thread team of every CPU: the largest team in the threaded benchmarks.
+int all_cpus();
 
 /// memcpy of one n x n matrix: the baseline of the element-wise operations.
 void matrix_memcpy(benchmark::State& state);
@@ -66,6 +76,8 @@ void register_products();
 void register_elementwise();
 void register_copies();
 void register_transpose();
+/// Matrix x vector, vector x matrix, thin and 2 x 2 to 8 x 8 products (narrow_bench.cpp).
+void register_narrow();
 
 }  // namespace norvalin_bench
 

@@ -2,6 +2,8 @@
 // The benchmarks' operands and counters: random values, the literal product, its bits.
 #include "bench.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -67,6 +69,36 @@ void set_identical(benchmark::State& state, const double* result, int m, int n, 
 
 void set_identical(benchmark::State& state, const double* result, int n) {
     set_identical(state, result, n, n, n);
+}
+
+void set_within_rounding(benchmark::State& state, const double* result, int m, int n, int p) {
+    const Operands& o = operands(m, n, p);
+    const double u = std::ldexp(1.0, -53);
+    const double gamma = n * u / (1.0 - n * u);
+    std::vector<double> row_sum(static_cast<std::size_t>(m), 0.0);
+    std::vector<double> column_max(static_cast<std::size_t>(p), 0.0);
+    for (int i = 0; i < m; ++i) {
+        for (int k = 0; k < n; ++k) {
+            row_sum[i] += std::fabs(o.a[static_cast<std::size_t>(i) * n + k]);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        for (int j = 0; j < p; ++j) {
+            column_max[j] = std::max(column_max[j], std::fabs(o.b[static_cast<std::size_t>(k) * p + j]));
+        }
+    }
+    bool within = true;
+    for (int i = 0; i < m && within; ++i) {
+        for (int j = 0; j < p; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i) * p + j;
+            // Written so that a NaN fails.
+            if (!(std::fabs(result[at] - o.reference[at]) <= 2.0 * gamma * row_sum[i] * column_max[j])) {
+                within = false;
+                break;
+            }
+        }
+    }
+    state.counters["within_rounding"] = within ? 1 : 0;
 }
 
 void set_bytes(benchmark::State& state, double bytes_per_iteration) {

@@ -3,6 +3,7 @@
 #include <NMatrix.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,11 +34,25 @@ void product_multi(benchmark::State& state) {
     set_identical(state, c.data, n);
 }
 
+/// A product that is not within rounding of the literal loop's is reported, not timed.
+bool checked_before_timing(benchmark::State& state, const double* c, int m, int n, int p) {
+    set_within_rounding(state, c, m, n, p);
+    if (state.counters["within_rounding"] == 0) {
+        state.SkipWithError("not within rounding of the literal loop's product");
+        return false;
+    }
+    return true;
+}
+
 /// One kernel variant called directly.
 void product_kernel(benchmark::State& state, kernels::MultiplyFn kernel) {
     const int n = static_cast<int>(state.range(0));
     const Operands& o = operands(n);
     std::vector<double> c(o.reference.size());
+    kernel(c.data(), o.a.data(), o.b.data(), n, n, n);
+    if (!checked_before_timing(state, c.data(), n, n, n)) {
+        return;
+    }
     for (auto _ : state) {
         kernel(c.data(), o.a.data(), o.b.data(), n, n, n);
         benchmark::DoNotOptimize(c.data());
@@ -93,6 +108,10 @@ void product_threads(benchmark::State& state, ThreadedProduct product) {
     const int threads = static_cast<int>(state.range(1));
     const Operands& o = operands(n);
     std::vector<double> c(o.reference.size());
+    product(c.data(), o.a.data(), o.b.data(), n, n, n, threads);
+    if (!checked_before_timing(state, c.data(), n, n, n)) {
+        return;
+    }
     for (auto _ : state) {
         product(c.data(), o.a.data(), o.b.data(), n, n, n, threads);
         benchmark::DoNotOptimize(c.data());
@@ -108,6 +127,10 @@ void product_shape(benchmark::State& state, ThreadedProduct product) {
     const int threads = static_cast<int>(state.range(1));
     const Operands& o = operands(s.m, s.n, s.p);
     std::vector<double> c(o.reference.size());
+    product(c.data(), o.a.data(), o.b.data(), s.m, s.n, s.p, threads);
+    if (!checked_before_timing(state, c.data(), s.m, s.n, s.p)) {
+        return;
+    }
     for (auto _ : state) {
         product(c.data(), o.a.data(), o.b.data(), s.m, s.n, s.p, threads);
         benchmark::DoNotOptimize(c.data());
@@ -141,6 +164,11 @@ void product_openblas(benchmark::State& state) {
 #endif
 
 }  // namespace
+
+int all_cpus() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(count);
+}
 
 void warm_up() {
     const Operands& o = operands(128);
@@ -181,22 +209,32 @@ void register_products() {
     product("product/openblas", product_openblas, 2048);
 #endif
 
-    // Thread teams: every implementation at 1, 2, 4, 8 and 15 threads, and the shapes on
-    // one thread and on 15.
+    // Thread teams: every implementation at 1, 2, 4, 8 threads and on every CPU, and the
+    // shapes on one thread and on every CPU.
+    std::vector<int> teams = {1};
+    for (int threads : {2, 4, 8}) {
+        if (threads < all_cpus()) {
+            teams.push_back(threads);
+        }
+    }
+    if (all_cpus() > 1) {
+        teams.push_back(all_cpus());
+    }
     std::vector<std::pair<const char*, ThreadedProduct>> threaded = {{"norvalin", threaded_multi}};
 #if defined(NORVALIN_BENCH_OPENBLAS)
     threaded.emplace_back("openblas", baseline::openblas_product);
 #endif
 #if defined(NORVALIN_BENCH_EIGEN)
+    // Eigen with its default flags only on one thread (product/eigen_default): on a team
+    // it adds little to the native build and a minute to the run.
     threaded.emplace_back("eigen", baseline::eigen_native_product);
-    threaded.emplace_back("eigen_default", baseline::eigen_default_product);
 #endif
     for (const auto& [impl, function] : threaded) {
         const ThreadedProduct f = function;
         auto* b = benchmark::RegisterBenchmark(("product_threads/" + std::string(impl)).c_str(),
                                                [f](benchmark::State& s) { product_threads(s, f); });
         for (int n : {64, 256, 512, 1024, 2048}) {
-            for (int threads : {1, 2, 4, 8, 15}) {
+            for (int threads : teams) {
                 b->Args({n, threads});
             }
         }
@@ -205,7 +243,10 @@ void register_products() {
             benchmark::RegisterBenchmark(("shape/" + std::string(impl)).c_str(),
                                          [f](benchmark::State& s) { product_shape(s, f); });
         for (int i = 0; i < static_cast<int>(std::size(kShapes)); ++i) {
-            shapes->Args({i, 1})->Args({i, 15});
+            shapes->Args({i, 1});
+            if (all_cpus() > 1) {
+                shapes->Args({i, all_cpus()});
+            }
         }
         shapes->UseRealTime()->Unit(benchmark::kMicrosecond);
     }

@@ -30,7 +30,7 @@ def load(path):
         entry = runs.setdefault(name, {})
         if aggregate == "median" or aggregate is None:
             entry["us"] = b["real_time"] * UNIT_TO_US[b.get("time_unit", "ns")]
-            for key in ("FLOP/s", "bytes/s", "identical"):
+            for key in ("FLOP/s", "bytes/s", "identical", "within_rounding"):
                 if key in b:
                     entry[key] = b[key]
             if "error_message" in b:
@@ -71,6 +71,36 @@ def cache_value(build, key):
     return ""
 
 
+# x86 "flags" and Arm "Features" of /proc/cpuinfo that name SIMD instruction sets.
+SIMD_FLAG = {"flags": re.compile(r"^(mmx|sse|ssse|avx|fma|f16c|amx|xop)"),
+             "Features": re.compile(r"^(asimd|neon|sve|sme|fphp|i8mm|bf16)")}
+
+
+def simd_flags():
+    """The SIMD instruction sets in the first processor's flags (x86 "flags", Arm
+    "Features"), in /proc/cpuinfo's order."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key = line.split(":", 1)[0].strip()
+                if key in ("flags", "Features", "isa"):
+                    words = line.split(":", 1)[1].split()
+                    if key == "isa":
+                        return words
+                    return [w for w in words if SIMD_FLAG[key].match(w)]
+    except OSError:
+        pass
+    return []
+
+
+def read_text(path, default="?"):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return default
+
+
 def machine_lines(context):
     model = "?"
     try:
@@ -95,6 +125,7 @@ def machine_lines(context):
     return [
         f"- Processor: {model}, {context.get('num_cpus', os.cpu_count())} logical CPUs"
         f" ({context.get('mhz_per_cpu', '?')} MHz reported); caches {caches}",
+        f"- Instruction sets (SIMD flags of /proc/cpuinfo): {' '.join(simd_flags()) or '?'}",
         f"- AVX2 variant selected at run time: {context.get('norvalin.avx2', '?')}",
         f"- Memory: {memory}; {platform.system()} {platform.release()}",
     ]
@@ -119,6 +150,22 @@ def main(results, build, md_path, dat_path):
     def ident(name):
         v = main_runs.get(name, {}).get("identical")
         return None if v is None else v >= 1
+
+    def rounding_word(names):
+        """yes, no or at which of the names' runs the result was within rounding of the
+        literal loop's (a product outside it is reported with an error, not timed)."""
+        flags = []
+        for name in names:
+            entry = main_runs.get(name, {})
+            if "error" in entry:
+                flags.append((name, False))
+            elif "within_rounding" in entry:
+                flags.append((name, entry["within_rounding"] >= 1))
+        if not flags:
+            return None
+        if all(f for _, f in flags):
+            return "yes"
+        return "**no** at " + ", ".join(n for n, f in flags if not f)
 
     lines = []
     w = lines.append
@@ -145,6 +192,13 @@ def main(results, build, md_path, dat_path):
     for key, label in (("eigen", "Eigen -march=native"), ("eigen_default", "Eigen, default flags"),
                        ("openblas", "OpenBLAS")):
         w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")
+    if "openblas" in context:
+        core = context["openblas"].rpartition("; core ")[2] or "?"
+        request = read_text(os.path.join(results, "openblas_core.txt"))
+        requested = re.search(r"OPENBLAS_CORETYPE=(\S+)", request)
+        mismatch = (" **not the core requested**"
+                    if requested and requested.group(1).lower() != core.lower() else "")
+        w(f"- OpenBLAS core used (openblas_get_corename): {core}{mismatch}; {request}")
     for which in ("before", "after"):
         try:
             with open(os.path.join(results, f"load_{which}.txt")) as f:
@@ -192,6 +246,20 @@ def main(results, build, md_path, dat_path):
     w("Same bits as the literal loop (checked on every run): " + "; ".join(bits) + ".")
     w("Eigen and OpenBLAS block, reorder and (with FMA) fuse their sums, so their bits"
       " differ in general.")
+    checked = [(label, rounding_word([f"{prefix}/{k}/{rest}" for prefix, rest in cases]))
+               for k, label in (("openblas", "OpenBLAS"), ("eigen", "Eigen native"),
+                                ("eigen_default", "Eigen default"))
+               for cases in [[("product", n) for n in sizes] +
+                             [("product_threads", name.split("/", 2)[2]) for name in main_runs
+                              if name.startswith("product_threads/norvalin/")] +
+                             [("shape", name.split("/", 2)[2]) for name in main_runs
+                              if name.startswith("shape/norvalin/")]]]
+    checked = [(label, word) for label, word in checked if word is not None]
+    if checked:
+        w("Each peer's product is checked once before its timing to lie within rounding of"
+          " the literal loop's (every element within 2γₙ (|A| |B|)ᵢⱼ, γₙ = nu/(1 − nu)), on one"
+          " thread and on every team: " + "; ".join(f"{label}: {word}" for label, word in checked)
+          + ".")
     w("")
     w("![GFLOP/s against n, one thread](product.png)")
     w("")
@@ -202,13 +270,14 @@ def main(results, build, md_path, dat_path):
     team_present = [(k, label) for k, label in team_impls
                     if any(k_ == k for k_ in [name.split("/")[1] for name in main_runs
                                                if name.startswith("product_threads/")])]
-    thread_counts = [1, 2, 4, 8, 15]
+    every = int(context.get("num_cpus", os.cpu_count() or 1))
+    thread_counts = [t_ for t_ in (1, 2, 4, 8) if t_ < every] + [every]
     thread_sizes = [64, 256, 512, 1024, 2048]
     w("## Product on T threads, n × n (GFLOP/s)")
     w("")
     w("| n | T | " + " | ".join(label for _, label in team_present) +
-      " | Multi ÷ OpenBLAS | Multi ÷ Multi on 1 | bits as literal |")
-    w("|---" * (len(team_present) + 5) + "|")
+      " | Multi ÷ OpenBLAS | Multi ÷ Eigen native | Multi ÷ Multi on 1 | bits as literal |")
+    w("|---" * (len(team_present) + 6) + "|")
     for n in thread_sizes:
         one = g(f"product_threads/norvalin/{n}/1")
         for threads in thread_counts:
@@ -216,6 +285,7 @@ def main(results, build, md_path, dat_path):
             multi = g(f"product_threads/norvalin/{n}/{threads}")
             same = ident(f"product_threads/norvalin/{n}/{threads}")
             cells += [fmt(ratio(multi, g(f"product_threads/openblas/{n}/{threads}"))),
+                      fmt(ratio(multi, g(f"product_threads/eigen/{n}/{threads}"))),
                       fmt(ratio(multi, one)),
                       "–" if same is None else ("yes" if same else "no")]
             w(f"| {n} | {threads} | " + " | ".join(cells) + " |")
@@ -227,20 +297,81 @@ def main(results, build, md_path, dat_path):
     shape_names = ["tall_skinny 8192 × 64 times 64 × 64", "short_wide 64 × 64 times 64 × 8192",
                    "inner_heavy 64 × 8192 times 8192 × 64", "matrix_vector 2048 × 2048 times 2048 × 1",
                    "vector_matrix 1 × 2048 times 2048 × 2048"]
-    w("## Rectangular products (GFLOP/s, on 1 and on 15 threads)")
+    w(f"## Rectangular products (GFLOP/s, on 1 and on {every} threads)")
     w("")
     w("| shape | T | " + " | ".join(label for _, label in team_present) +
-      " | Multi ÷ OpenBLAS | bits as literal |")
-    w("|---" * (len(team_present) + 4) + "|")
+      " | Multi ÷ OpenBLAS | Multi ÷ Eigen native | bits as literal |")
+    w("|---" * (len(team_present) + 5) + "|")
     for i, shape in enumerate(shape_names):
-        for threads in (1, 15):
+        for threads in sorted({1, every}):
             cells = [fmt(g(f"shape/{k}/{i}/{threads}")) for k, _ in team_present]
             multi = g(f"shape/norvalin/{i}/{threads}")
             same = ident(f"shape/norvalin/{i}/{threads}")
             cells += [fmt(ratio(multi, g(f"shape/openblas/{i}/{threads}"))),
+                      fmt(ratio(multi, g(f"shape/eigen/{i}/{threads}"))),
                       "–" if same is None else ("yes" if same else "no")]
             w(f"| {shape} | {threads} | " + " | ".join(cells) + " |")
     w("")
+
+    # ---- Narrow and small products
+    narrow_impls = [("norvalin", "Multi"), ("eigen", "Eigen native"), ("openblas", "OpenBLAS")]
+    w("## Matrix × vector, vector × matrix and thin products (GFLOP/s, one thread)")
+    w("")
+    w("Multi into an existing receiver; OpenBLAS through dgemv for the vectors and dgemm for"
+      " the thin products (n × n times n × w).")
+    w("")
+    w("| shape | n | " + " | ".join(label for _, label in narrow_impls) +
+      " | Multi ÷ Eigen native | Multi ÷ OpenBLAS | bits as literal |")
+    w("|---" * (len(narrow_impls) + 5) + "|")
+    narrow_names = [("matrix_vector", "n × n times n × 1"), ("vector_matrix", "1 × n times n × n"),
+                    ("thin2", "n × n times n × 2"), ("thin4", "n × n times n × 4"),
+                    ("thin8", "n × n times n × 8")]
+    narrow_all = []
+    for shape, label in narrow_names:
+        for n in (1024, 2048, 4096):
+            cells = [fmt(g(f"narrow/{k}/{shape}/{n}")) for k, _ in narrow_impls]
+            if all(c == "–" for c in cells):
+                continue
+            multi = g(f"narrow/norvalin/{shape}/{n}")
+            same = ident(f"narrow/norvalin/{shape}/{n}")
+            cells += [fmt(ratio(multi, g(f"narrow/eigen/{shape}/{n}"))),
+                      fmt(ratio(multi, g(f"narrow/openblas/{shape}/{n}"))),
+                      "–" if same is None else ("yes" if same else "no")]
+            narrow_all += [f"narrow/{k}/{shape}/{n}" for k in ("eigen", "openblas")]
+            w(f"| {label} | {n} | " + " | ".join(cells) + " |")
+    w("")
+    word = rounding_word(narrow_all)
+    if word:
+        w(f"Eigen's and OpenBLAS's results within rounding of the literal loop's: {word}.")
+        w("")
+
+    small_impls = [("norvalin", "Multi"), ("eigen", "Eigen dynamic-size"),
+                   ("eigen_fixed", "Eigen fixed-size")]
+    w("## Small products, n × n times n × n into an existing receiver (ns per product, one"
+      " thread)")
+    w("")
+    w("Eigen's fixed-size matrices (the size a template argument) are shown for information:"
+      " a Norvalin matrix, as Eigen's dynamic-size one, learns its size at run time.")
+    w("")
+    w("| n | " + " | ".join(label for _, label in small_impls) +
+      " | Multi ÷ Eigen dynamic (speed) | Multi ÷ Eigen fixed (speed) | bits as literal |")
+    w("|---" * (len(small_impls) + 4) + "|")
+    small_all = []
+    for n in range(2, 9):
+        times = [t(main_runs, f"small/{k}/{n}") for k, _ in small_impls]
+        if all(v is None for v in times):
+            continue
+        ns = [None if v is None else v * 1e3 for v in times]
+        same = ident(f"small/norvalin/{n}")
+        small_all += [f"small/{k}/{n}" for k in ("eigen", "eigen_fixed")]
+        w(f"| {n} | " + " | ".join(fmt(v) for v in ns) +
+          f" | {fmt(ratio(ns[1], ns[0]))} | {fmt(ratio(ns[2], ns[0]))} |"
+          f" {'–' if same is None else ('yes' if same else 'no')} |")
+    w("")
+    word = rounding_word(small_all)
+    if word:
+        w(f"Eigen's results within rounding of the literal loop's: {word}.")
+        w("")
 
     # ---- Add, Sub
     w("## Add and Sub, n × n (median µs; ratio to a memcpy of one matrix)")
@@ -360,12 +491,14 @@ def main(results, build, md_path, dat_path):
         worst = min(ahead, key=lambda x: x[1])
         w(f"- One thread, ahead of Eigen -march=native at every size: lowest {fmt(worst[1])}× at"
           f" n = {worst[0]} {verdict(worst[1] >= 1.0)}")
-    many = [(n, ratio(g(f"product_threads/norvalin/{n}/15"), g(f"product_threads/openblas/{n}/15")))
+    many = [(n, ratio(g(f"product_threads/norvalin/{n}/{every}"),
+                      g(f"product_threads/openblas/{n}/{every}")))
             for n in thread_sizes]
     many = [(n, r) for n, r in many if r is not None]
     if many:
         ok = all(r >= (0.7 if n == 2048 else 0.9) for n, r in many)
-        w(f"- 15 threads, ≥ 0.9× OpenBLAS on 15 threads for n ≤ 1024 and ≥ 0.7× at 2048: "
+        w(f"- {every} threads (every CPU), ≥ 0.9× OpenBLAS on as many for n ≤ 1024 and ≥ 0.7×"
+          f" at 2048: "
           + ", ".join(f"{n}: {fmt(r)}" for n, r in many) + f" {verdict(ok)}")
     slower = []
     for n in thread_sizes:

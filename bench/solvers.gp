@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
-# GFLOP/s of Solve and Cholesky against n. Called by bench/run with
+# Each solver's speed as a fraction of LAPACK's (over OpenBLAS) against n. Called by bench/run with
 #   gnuplot -e "data='...'; output='...'; columns=N" bench/solvers.gp
 set terminal pngcairo noenhanced size 800,500 font ",10"
 set output output
-set title "Solve (LU, one right-hand side) and Cholesky, n x n, one thread"
+set title "Norvalin's solvers against LAPACK, n x n, one thread (1 = as fast)"
 set xlabel "n"
-set ylabel "GFLOP/s (log scale)"
+set ylabel "Norvalin / LAPACK, GFLOP/s (log scale)"
 set logscale y
 set logscale x 2
 set xtics (64, 128, 256, 512, 1024, 2048)

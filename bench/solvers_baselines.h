@@ -1,20 +1,37 @@
 // SPDX-License-Identifier: MIT
 // Solvers of other libraries for bench/solvers_bench.cpp, compiled only when found. Each
-// takes an n x n row-major matrix that it may overwrite and runs on one thread. Their
-// descriptions are those of the product baselines (baselines.h).
+// takes row-major operands that it may overwrite and runs on one thread. LAPACK is given
+// the row-major arrays as column-major, so it works on their transposes (the same work on
+// random operands; a symmetric matrix is its own transpose), without the copies that
+// LAPACKE's row-major layout would add. Their descriptions are those of the product
+// baselines (baselines.h).
 #ifndef NORVALIN_BENCH_SOLVERS_BASELINES_H
 #define NORVALIN_BENCH_SOLVERS_BASELINES_H
 
 namespace solvers_baseline {
 
-/// LU with partial pivoting and the solution of a x = b into b. LAPACK is given the
-/// row-major array as column-major, so it solves with a's transpose: the same work.
-void lapacke_dgesv(double* a, double* b, int n);
-/// The Cholesky factor of the symmetric a, in place.
-void lapacke_dpotrf(double* a, int n);
+/// dgesv: LU with partial pivoting of the n x n a and the solution of a x = b for the
+/// k right-hand sides of b, into b.
+void lapacke_solve(double* a, double* b, int n, int k);
+/// dgetrf and dgetri: a^-1 into a.
+void lapacke_inverse(double* a, int n);
+/// dgels: the least-squares solution of the m x n a (m >= n) for one right-hand side b of
+/// m elements, into b's first n.
+void lapacke_least_squares(double* a, double* b, int m, int n);
+/// dpotrf: the Cholesky factor of the symmetric positive definite a, in place.
+void lapacke_cholesky(double* a, int n);
+/// dposv: dpotrf and dpotrs, one right-hand side b, into b.
+void lapacke_cholesky_solve(double* a, double* b, int n);
+/// dgetrf, then the product of U's diagonal, negated for an odd number of interchanges.
+double lapacke_determinant(double* a, int n);
 
-void eigen_partial_piv_lu(double* a, double* b, int n);
-void eigen_llt(double* a, int n);
+/// Eigen's PartialPivLU, HouseholderQR and LLT, as a user would call them.
+void eigen_solve(double* a, double* b, int n, int k);
+void eigen_inverse(double* a, int n);
+void eigen_least_squares(double* a, double* b, int m, int n);
+void eigen_cholesky(double* a, int n);
+void eigen_cholesky_solve(double* a, double* b, int n);
+double eigen_determinant(double* a, int n);
 
 }  // namespace solvers_baseline
 

@@ -18,6 +18,17 @@ BEGIN = "<!-- solvers section: written by bench/solvers_report.py -->"
 END = "<!-- end of solvers section -->"
 SIZES = (64, 128, 256, 512, 1024, 2048)
 TARGET = 0.5  # Solve and Cholesky at least half as fast as dgesv and dpotrf, n >= 512
+# name in the benchmark, label, the LAPACK routines, Eigen's call, the operation count
+OPERATIONS = (
+    ("solve", "Solve, one right-hand side", "dgesv", "PartialPivLU::solve", "2n³/3"),
+    ("solve_n", "Solve, n right-hand sides", "dgesv", "PartialPivLU::solve", "8n³/3"),
+    ("inverse", "Inverse", "dgetrf + dgetri", "PartialPivLU::inverse", "2n³"),
+    ("least_squares", "Least_Squares, 2n × n, one right-hand side", "dgels",
+     "HouseholderQR::solve", "10n³/3"),
+    ("cholesky", "Cholesky", "dpotrf", "LLT", "n³/3"),
+    ("cholesky_solve", "Cholesky_Solve, one right-hand side", "dposv", "LLT::solve", "n³/3"),
+    ("determinant", "Determinant", "dgetrf", "PartialPivLU::determinant", "2n³/3"),
+)
 
 
 def load(path):
@@ -47,39 +58,45 @@ def ratio(a, b):
 
 def section(medians, cvs, context, load_before, load_after):
     g = lambda op, impl, n: medians.get(f"{op}/{impl}/{n}")
-    lines = [BEGIN, "## Solvers: Solve and Cholesky, n × n (GFLOP/s, one thread)", ""]
+    lines = [BEGIN, "## Solvers, n × n (GFLOP/s, one thread)", ""]
     lines += [
         f"- Date: {context.get('date', datetime.datetime.now().isoformat())};"
         f" {context.get('num_cpus', os.cpu_count())} logical CPUs"
         f" ({context.get('mhz_per_cpu', '?')} MHz reported)",
         f"- Baselines: {context.get('lapacke', 'LAPACKE not built')};"
         f" {context.get('eigen', 'Eigen not built')}, compiled with -march=native",
-        "- One thread everywhere: OPENBLAS_NUM_THREADS=1, OMP_NUM_THREADS=1,"
-        " openblas_set_num_threads(1), EIGEN_DONT_PARALLELIZE",
-        "- Solve: one right-hand side; rates count 2n³/3 operations for LU and n³/3 for"
-        " Cholesky. Each timing includes the copy of the operands that the call needs"
-        " (Norvalin copies internally; dgesv and dpotrf get fresh copies; Eigen's"
-        " decompositions copy on construction)",
+        "- One thread everywhere: OMP_NUM_THREADS=1, openblas_set_num_threads(1),"
+        " EIGEN_DONT_PARALLELIZE",
+        "- Rates count the conventional operations (given with each table). Each timing"
+        " includes the copy of the operands that the call needs (Norvalin copies internally;"
+        " LAPACK gets fresh copies; Eigen's decompositions copy on construction). LAPACK is"
+        " given the row-major operands as column-major, so it works on their transposes:"
+        " the same work, without LAPACKE's layout copies",
         f"- Load before: `{load_before}`",
         f"- Load after: `{load_after}`",
         "",
     ]
-    for op, peer, peer_name, label in (("solve", "dgesv", "dgesv", "Solve"),
-                                       ("cholesky", "dpotrf", "dpotrf", "Cholesky")):
-        lines += [f"| n | {label} | {peer_name} | Eigen | {label} ÷ {peer_name} |"
-                  f" {label} ÷ Eigen | {label} cv |",
+    for op, label, routine, eigen, count in OPERATIONS:
+        sizes = [n for n in SIZES if any(g(op, i, n) is not None
+                                         for i in ("norvalin", "lapacke", "eigen"))]
+        if not sizes:
+            continue
+        lines += [f"### {label} ({count} operations)", "",
+                  f"| n | Norvalin | LAPACK {routine} | Eigen {eigen} | Norvalin ÷ LAPACK |"
+                  f" Norvalin ÷ Eigen | Norvalin cv |",
                   "|---|---|---|---|---|---|---|"]
-        for n in SIZES:
+        for n in sizes:
             mine = g(op, "norvalin", n)
             cv = cvs.get(f"{op}/norvalin/{n}")
-            lines.append(f"| {n} | {fmt(mine)} | {fmt(g(op, peer, n))} | {fmt(g(op, 'eigen', n))}"
-                         f" | {fmt(ratio(mine, g(op, peer, n)))}"
+            lines.append(f"| {n} | {fmt(mine)} | {fmt(g(op, 'lapacke', n))}"
+                         f" | {fmt(g(op, 'eigen', n))}"
+                         f" | {fmt(ratio(mine, g(op, 'lapacke', n)))}"
                          f" | {fmt(ratio(mine, g(op, 'eigen', n)))} | {fmt(cv, 2)} |")
         lines.append("")
     lines.append("Targets, n ≥ 512: Solve at least 0.5 × dgesv, Cholesky at least 0.5 × dpotrf.")
     lines.append("")
     for op, peer, label in (("solve", "dgesv", "Solve"), ("cholesky", "dpotrf", "Cholesky")):
-        ratios = [ratio(g(op, "norvalin", n), g(op, peer, n)) for n in SIZES if n >= 512]
+        ratios = [ratio(g(op, "norvalin", n), g(op, "lapacke", n)) for n in SIZES if n >= 512]
         ratios = [r for r in ratios if r is not None]
         if not ratios:
             lines.append(f"- {label}: no {peer} baseline in this run.")
@@ -90,7 +107,8 @@ def section(medians, cvs, context, load_before, load_after):
                      f" {verdict} (by a factor of {fmt(TARGET / low)} at the worst size)"
                      if verdict == "missed" else
                      f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET} met")
-    lines += ["", "![Solvers' GFLOP/s against n](solvers.png)", ""]
+    lines += ["", "![Norvalin's solvers' speed as a fraction of LAPACK's, against n](solvers.png)",
+              ""]
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "solvers_notes.md")
     if os.path.exists(notes):
         lines += [open(notes).read().strip(), ""]
@@ -99,15 +117,19 @@ def section(medians, cvs, context, load_before, load_after):
 
 
 def write_dat(medians, dat_path):
-    columns = [("solve", "norvalin", "Solve"), ("solve", "dgesv", "dgesv"),
-               ("solve", "eigen", "Eigen_PartialPivLU"), ("cholesky", "norvalin", "Cholesky"),
-               ("cholesky", "dpotrf", "dpotrf"), ("cholesky", "eigen", "Eigen_LLT")]
-    present = [c for c in columns if any(f"{c[0]}/{c[1]}/{n}" in medians for n in SIZES)]
+    """n, then Norvalin ÷ LAPACK for each operation."""
+    present = [(op, label) for op, label, *_ in OPERATIONS
+               if any(ratio(medians.get(f"{op}/norvalin/{n}"), medians.get(f"{op}/lapacke/{n}"))
+                      for n in SIZES)]
     with open(dat_path, "w") as f:
-        f.write("n\t" + "\t".join(c[2] for c in present) + "\n")
+        f.write("n\t" + "\t".join(f'"{label.split(",")[0]}' +
+                                  (", n rhs" if op == "solve_n" else "") + '"'
+                                  for op, label in present) + "\n")
         for n in SIZES:
-            values = [medians.get(f"{op}/{impl}/{n}") for op, impl, _ in present]
-            f.write(f"{n}\t" + "\t".join("NaN" if v is None else f"{v:.6g}" for v in values) + "\n")
+            values = [ratio(medians.get(f"{op}/norvalin/{n}"), medians.get(f"{op}/lapacke/{n}"))
+                      for op, _ in present]
+            f.write(f"{n}\t" + "\t".join("NaN" if v is None else f"{v:.6g}" for v in values)
+                    + "\n")
     with open(dat_path + ".columns", "w") as f:
         f.write(str(len(present) + 1))
 

@@ -5,8 +5,13 @@
 # an undocumented one is a warning, and with CMAKE_COMPILE_WARNING_AS_ERROR (as in the
 # presets) the target fails on any warning. Doxygen skips the free functions of an
 # undocumented namespace: the test docs.namespaces requires each to be documented.
+option(NORVALIN_INSTALL_DOCS
+       "Build the API reference with the library and install it under share/doc/norvalin/html" OFF)
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
+  if(NORVALIN_INSTALL_DOCS)
+    message(FATAL_ERROR "NORVALIN_INSTALL_DOCS needs Doxygen (apt-get install doxygen)")
+  endif()
   message(STATUS "Doxygen not found: no docs target")
   return()
 endif()
@@ -25,6 +30,9 @@ set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/docs)
 set(DOXYGEN_FULL_PATH_NAMES NO)
 set(DOXYGEN_EXTRACT_ALL NO)
 set(DOXYGEN_EXTRACT_PRIVATE NO)
+# The first sentence of every comment, up to its first ". ", is its brief: the line of the
+# class's member summary (cmake/docs-check.py requires one on every row).
+set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
 set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
 set(DOXYGEN_WARN_IF_DOC_ERROR YES)
 set(DOXYGEN_WARN_NO_PARAMDOC NO)
@@ -36,9 +44,30 @@ set(DOXYGEN_PREDEFINED NORVALIN_EXPORT=)
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/index.md)
 # Links from a page to the source tree become file:// links (see the script).
 set(DOXYGEN_FILTER_PATTERNS "*.md=${PROJECT_SOURCE_DIR}/cmake/docs-filter.sh")
+if(NORVALIN_INSTALL_DOCS AND NORVALIN_INSTALL)
+  # The installed reference links the files installed beside it (see the script).
+  set(DOXYGEN_FILTER_PATTERNS "*.md=${PROJECT_SOURCE_DIR}/cmake/docs-filter.sh --installed")
+endif()
 set(DOXYGEN_WARN_AS_ERROR NO)
 if(CMAKE_COMPILE_WARNING_AS_ERROR)
   set(DOXYGEN_WARN_AS_ERROR FAIL_ON_WARNINGS)
 endif()
 doxygen_add_docs(docs ${norvalin_doc_pages} ${norvalin_doc_inputs}
                  COMMENT "API reference of the public headers and docs/ into ${PROJECT_BINARY_DIR}/docs/html")
+
+# The reference built by every build and installed with the development files, which the
+# Debian package holds (.ci/package.sh turns this on), beside the files its pages link:
+# the README, the change log (the licence is installed in any case), the examples and
+# their output, and the manual's pages as written (which the README links).
+if(NORVALIN_INSTALL_DOCS AND NORVALIN_INSTALL)
+  add_custom_target(norvalin_docs_for_install ALL)
+  add_dependencies(norvalin_docs_for_install docs)
+  set(norvalin_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/norvalin)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION ${norvalin_docdir}/html
+          COMPONENT Development)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${norvalin_docdir} COMPONENT Development)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${norvalin_docdir}/examples
+          COMPONENT Development FILES_MATCHING PATTERN "*.cpp" PATTERN "*.out" PATTERN "*.err")
+  install(FILES ${norvalin_doc_pages} DESTINATION ${norvalin_docdir}/docs COMPONENT Development)
+endif()

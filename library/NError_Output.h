@@ -16,7 +16,7 @@ class NError_Output {
   public:
     NError_Output() = delete;
 
-    /// Writes a three-line report to standard error, each line flushed:
+    /// Writes a three-line report to standard error, each line flushed.
     ///
     ///     == Norvalin Error Info : <location>
     ///      * <message>

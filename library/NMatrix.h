@@ -171,7 +171,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// Print. Open: the streaming operator<< (a free function below the class).
     ///@{
 
-    /// "Class Name: ..\nObject Name: ..\nMatrix Size: (rows,columns)\n". \since 1.0.0
+    /// The description, three lines: "Class Name: ..\nObject Name: ..\nMatrix Size:
+    /// (rows,columns)\n". \since 1.0.0
     std::string ToString() override;
 
     /// Prints a banner, the description and the elements row by row to standard output.
@@ -298,7 +299,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// The n x n identity matrix.
     static NMatrix Identity(int n) { return Identity(n, n); }
 
-    /// `out` becomes row `row` of this matrix as a 1 x columns row vector: when out
+    /// `out` becomes row `row` of this matrix as a 1 x columns row vector. When out
     /// already has that shape its buffer (wrapped or owned) receives the elements,
     /// otherwise it takes a new owned buffer, as Copy does. `out` may share storage with
     /// this matrix, or be it. Refused (report at "<class>::Get_Row", 1, out unchanged)
@@ -343,7 +344,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     ///@{
 
     /// this (n x k) = X with a X = b, for a square a (n x n) and b n x k (a column vector
-    /// is an n x 1 matrix), by LU factorisation with partial pivoting: the pivot of each
+    /// is an n x 1 matrix), by LU factorisation with partial pivoting. The pivot of each
     /// column is its element of largest magnitude on or below the diagonal, the first
     /// such row on a tie (a column whose candidates are all zero or NaN pivots on its
     /// first NaN). Refused unless this already has b's shape, and when every candidate
@@ -353,8 +354,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
-    /// negated when the row interchanges are odd in number (of a scaled into the safe
-    /// range, the product is then scaled back by one ldexp). 0.0 when the factorisation
+    /// negated when the row interchanges are odd in number. (Of a scaled into the safe
+    /// range, the product is then scaled back by one ldexp.) 0.0 when the factorisation
     /// meets a column of exactly zero candidates; NaN when it pivots on a NaN; 1.0 for
     /// 0 x 0. Not square: report and NaN. May
     /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
@@ -381,8 +382,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// with m >= n and b m x k, by Householder QR. Refused unless m >= n, b has m rows
     /// and this is n x k, and when a column's part on and below the diagonal is exactly
     /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
-    /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n + m x k
-    /// + max(n, k) doubles.
+    /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n +
+    /// m x k + max(n, k) doubles.
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 

@@ -41,7 +41,7 @@ class NORVALIN_EXPORT NVector : public NMatrix {
     ~NVector() override;
 
     /// Range copy: source elements start..end (both included) to this vector's elements
-    /// pos, pos + 1, ... Refused (report, 1, this unchanged) unless 0 <= start < source
+    /// pos, pos + 1, and so on. Refused (report, 1, this unchanged) unless 0 <= start < source
     /// length, end < source length, pos >= 0, end - start + 1 fits in an int and
     /// pos + (end - start + 1) <= this length. A range with end < start copies nothing and
     /// returns 0. Overlapping source and target ranges copy as if the whole range were

@@ -147,7 +147,20 @@ endif()
 if(STEP STREQUAL "fetchcontent")
   set(work "${WORK}/fetchcontent")
   file(REMOVE_RECURSE "${work}")
-  # A git repository of the working tree's files (committed or not), tagged as a release.
+  # The ref that the snippet of docs/consuming.md names (the same file, as the snippet
+  # check requires) must exist in the sources' repository, so the snippet works as written.
+  file(STRINGS "${HERE}/fetchcontent/CMakeLists.txt" tag REGEX "GIT_TAG ")
+  string(REGEX REPLACE ".*GIT_TAG ([^ )]+).*" "\\1" tag "${tag}")
+  execute_process(COMMAND ${GIT} -C "${SOURCE}" rev-parse --verify --quiet "${tag}^{commit}"
+                  RESULT_VARIABLE local OUTPUT_QUIET)
+  execute_process(COMMAND ${GIT} -C "${SOURCE}" rev-parse --verify --quiet
+                          "origin/${tag}^{commit}"
+                  RESULT_VARIABLE remote OUTPUT_QUIET)
+  if(NOT local EQUAL 0 AND NOT remote EQUAL 0)
+    message(FATAL_ERROR "the FetchContent snippet names GIT_TAG ${tag}, which the repository"
+                        " of ${SOURCE} does not have")
+  endif()
+  # A git repository of the working tree's files (committed or not), on the branch main.
   set(repository "${work}/norvalin.git")
   run(${GIT} -C "${SOURCE}" ls-files --cached --others --exclude-standard IN "${SOURCE}")
   string(REPLACE "\n" ";" files "${output}")
@@ -161,7 +174,7 @@ if(STEP STREQUAL "fetchcontent")
   run(${git} init -q IN "${repository}")
   run(${git} add -A IN "${repository}")
   run(${git} commit -q -m release IN "${repository}")
-  run(${git} tag v${VERSION} IN "${repository}")  # the tag the README's snippet names
+  run(${git} branch -M "${tag}" IN "${repository}")  # the ref the snippet names
 
   set(library "${work}/library")
   set(prefix "${work}/prefix")
