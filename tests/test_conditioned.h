@@ -57,7 +57,8 @@ inline const char* name_of(Scaling s) {
 /// asked, so positive definite. Graded: row and column i times 2^(-20 i / n) (symmetric
 /// stays symmetric); badly scaled: the whole matrix times 2^1000 or 2^-1000, near
 /// overflow or underflow (LAPACK's scaled test types), its condition unchanged.
-inline Dense conditioned(int n, double cond, bool symmetric, Scaling scaling, std::mt19937_64& rng) {
+inline Dense conditioned(int n, double cond, bool symmetric, Scaling scaling,
+                         std::mt19937_64& rng) {
     const Dense u = random_orthogonal(n, rng);
     const Dense v = symmetric ? u : random_orthogonal(n, rng);
     Dense us = u;
@@ -91,8 +92,8 @@ inline Dense conditioned(int n, double cond, bool symmetric, Scaling scaling, st
     }
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            a(i, j) = std::ldexp(a(i, j), row[static_cast<std::size_t>(i)] +
-                                              col[static_cast<std::size_t>(j)]);
+            a(i, j) = std::ldexp(
+                a(i, j), row[static_cast<std::size_t>(i)] + col[static_cast<std::size_t>(j)]);
         }
     }
     return a;

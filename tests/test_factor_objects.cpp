@@ -181,7 +181,8 @@ TEST(KeptFactorisationTest, RefusalsKeepTheFactorsAndNameTheZeroPivot) {
         Dense a = c.a;
         Capture capture;
         EXPECT_EQ(ch.Factor(wrap(a)), 1);
-        EXPECT_EQ(capture.err(), report("NCholesky::Factor", "The matrix is not positive definite."));
+        EXPECT_EQ(capture.err(),
+                  report("NCholesky::Factor", "The matrix is not positive definite."));
         EXPECT_EQ(ch.Zero_Pivot(), c.zero_pivot);
         reference::Cholesky model;
         EXPECT_FALSE(reference::factor(a, model));
@@ -357,9 +358,9 @@ TEST(TriangularSolveTest, Refusals) {
     ASSERT_EQ(xm.Triangular_Solve(tm, bm, NMatrix::Lower | NMatrix::Unit_Diagonal), 0);
     EXPECT_EQ(x.v, (std::vector<double>{1, 0}));
     // Transposed, into the right-hand side itself: [1 1; 0 1] x = (1, 1).
-    ASSERT_EQ(bm.Triangular_Solve(
-                  tm, bm, NMatrix::Lower | NMatrix::Unit_Diagonal | NMatrix::Transposed),
-              0);
+    ASSERT_EQ(
+        bm.Triangular_Solve(tm, bm, NMatrix::Lower | NMatrix::Unit_Diagonal | NMatrix::Transposed),
+        0);
     EXPECT_EQ(b.v, (std::vector<double>{0, 1}));
 }
 
@@ -373,10 +374,9 @@ TEST(ExpertSolveTest, RefusalsLeaveEveryReceiverAndEquilibrationHelps) {
     Capture capture;
     EXPECT_EQ(xm.Solve_Expert(wrap(singular), wrap(b), rcond, forward, backward), 1);
     EXPECT_EQ(xm.Solve_Expert(wrap(wide), wrap(b), rcond, forward, backward), 1);
-    EXPECT_EQ(capture.err(),
-              report("NMatrix::Solve_Expert", "The matrix is singular.") +
-                  report("NMatrix::Solve_Expert",
-                         "Error of matrix size in calculating Solve_Expert!"));
+    EXPECT_EQ(capture.err(), report("NMatrix::Solve_Expert", "The matrix is singular.") +
+                                 report("NMatrix::Solve_Expert",
+                                        "Error of matrix size in calculating Solve_Expert!"));
     EXPECT_EQ(x.v, sentinels(2, 1).v);
     EXPECT_EQ(rcond, 9.0);
     EXPECT_EQ(forward(0, 0), 5);

@@ -127,7 +127,8 @@ TEST(FactorisationAccuracyTest, LUSolvesTransposedSolvesAndConditionEstimates) {
 
                 NMatrix xt;
                 ASSERT_EQ(lu.Solve_Transposed(xt, bm), 0);
-                worst.note(name, "LU transposed solve", solve_ratio(transposed(a), dense_of(xt), b));
+                worst.note(name, "LU transposed solve",
+                           solve_ratio(transposed(a), dense_of(xt), b));
                 EXPECT_TRUE(same(dense_of(xt).v, reference::solve(model, b, true).v));
 
                 const double rcond = lu.Reciprocal_Condition();
@@ -220,8 +221,7 @@ TEST(FactorisationAccuracyTest, ExpertSolveBoundsItsErrors) {
                 for (int c = 0; c < 2; ++c) {
                     // dget07: the backward error in units of (n + 1) eps, and the true
                     // forward error against its bound.
-                    worst.note(name, "expert backward error",
-                               backward(0, c) / ((n + 1) * kEps));
+                    worst.note(name, "expert backward error", backward(0, c) / ((n + 1) * kEps));
                     double error = 0.0, size = 0.0;
                     for (int i = 0; i < n; ++i) {
                         error = std::max(error, std::fabs(x(i, c) - truth(i, c)));

@@ -117,7 +117,8 @@ inline double log_abs_product(const std::vector<double>& d, long long exponent, 
 }
 
 /// Hager-Higham estimate of |B|_1, B given by apply(x, transposed), as documented.
-inline double one_norm_estimate(int n, const std::function<void(std::vector<double>&, bool)>& apply) {
+inline double one_norm_estimate(int n,
+                                const std::function<void(std::vector<double>&, bool)>& apply) {
     auto sum = [](const std::vector<double>& v) {
         double s = 0.0;
         for (const double x : v) {
@@ -312,8 +313,7 @@ inline double log_abs_determinant(const Cholesky& c, int& sign) {
         d.push_back(c.l(i, i));
     }
     int negatives = 0;
-    const double log =
-        log_abs_product(d, -static_cast<long long>(c.l.rows) * c.half, negatives);
+    const double log = log_abs_product(d, -static_cast<long long>(c.l.rows) * c.half, negatives);
     sign = std::isnan(log) ? 0 : 1;
     return 2.0 * log;
 }
