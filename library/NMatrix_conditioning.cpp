@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "NMatrix.h"
@@ -153,10 +155,11 @@ int NMatrix::Solve_Expert(const NMatrix& a, const NMatrix& b, double& reciprocal
         x = rhs;
         internal::solve_lu(f, x, k, false);
         if (k > 0) {
+            std::vector<double> column(static_cast<std::size_t>(n));
             kernels::refine(
                 scaled.data(), n, n,
-                [&f](double* v, bool transposed) {
-                    std::vector<double> column(v, v + f.n);
+                [&f, &column](double* v, bool transposed) {
+                    std::copy(v, v + f.n, column.begin());
                     internal::solve_lu(f, column, 1, transposed);
                     std::copy(column.begin(), column.end(), v);
                 },
@@ -181,9 +184,13 @@ int NMatrix::Solve_Expert(const NMatrix& a, const NMatrix& b, double& reciprocal
             }
         }
     }
+    // Every buffer is allocated before any receiver changes, so that a failed allocation
+    // leaves them all as they were.
+    std::unique_ptr<double[]> fresh_forward = internal::buffer_for(forward_errors, 1, k);
+    std::unique_ptr<double[]> fresh_backward = internal::buffer_for(backward_errors, 1, k);
     internal::store(*this, n, k, x);
-    internal::store(forward_errors, 1, k, forward);
-    internal::store(backward_errors, 1, k, backward);
+    internal::adopt(forward_errors, 1, k, std::move(fresh_forward), forward);
+    internal::adopt(backward_errors, 1, k, std::move(fresh_backward), backward);
     reciprocal_condition = condition;
     return 0;
 }

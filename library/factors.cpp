@@ -224,13 +224,35 @@ std::vector<double> elements_of(const NMatrix& m) {
     return n == 0 ? std::vector<double>() : std::vector<double>(m.data, m.data + n);
 }
 
+namespace {
+
+bool fits(const NMatrix& x, int rows, int columns, std::size_t count) {
+    return x.rows == rows && x.columns == columns && (count == 0 || x.data != nullptr);
+}
+
+}  // namespace
+
 void store(NMatrix& x, int rows, int columns, const std::vector<double>& v) {
-    if (x.rows == rows && x.columns == columns && (v.empty() || x.data != nullptr)) {
-        std::copy(v.begin(), v.end(), x.data);
-        return;
+    adopt(x, rows, columns, buffer_for(x, rows, columns), v);
+}
+
+std::unique_ptr<double[]> buffer_for(const NMatrix& x, int rows, int columns) {
+    const std::size_t count = checked_count(rows, columns);
+    return fits(x, rows, columns, count) ? nullptr : std::unique_ptr<double[]>(new double[count]);
+}
+
+void adopt(NMatrix& x, int rows, int columns, std::unique_ptr<double[]> fresh,
+           const std::vector<double>& v) noexcept {
+    if (fresh) {
+        if (x.owns_data) {
+            delete[] x.data;
+        }
+        x.data = fresh.release();
+        x.owns_data = true;
+        x.rows = rows;
+        x.columns = columns;
     }
-    take_new_buffer(x, rows, columns,
-                    [&v](double* fresh) { std::copy(v.begin(), v.end(), fresh); });
+    std::copy(v.begin(), v.end(), x.data);
 }
 
 }  // namespace internal

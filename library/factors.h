@@ -10,6 +10,7 @@
 #ifndef NORVALIN_FACTORS_H
 #define NORVALIN_FACTORS_H
 
+#include <memory>
 #include <vector>
 
 #include "NMatrix.h"
@@ -66,6 +67,11 @@ std::vector<double> elements_of(const NMatrix& m);
 /// Makes x a rows x columns copy of v as Copy would: x's buffer when its shape is that,
 /// else a new owned one.
 void store(NMatrix& x, int rows, int columns, const std::vector<double>& v);
+/// The new buffer that store would give x, allocated now; null when x's own would do.
+std::unique_ptr<double[]> buffer_for(const NMatrix& x, int rows, int columns);
+/// store, with the buffer that buffer_for gave: allocates nothing, throws nothing.
+void adopt(NMatrix& x, int rows, int columns, std::unique_ptr<double[]> fresh,
+           const std::vector<double>& v) noexcept;
 
 }  // namespace internal
 }  // namespace Norvalin
