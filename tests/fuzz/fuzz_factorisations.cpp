@@ -4,8 +4,10 @@
 #include <NCholesky.h>
 #include <NLU.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,17 +93,39 @@ void Session::factorisations(NMatrix& m) {
     }
     if (which == 4) {
         const int form = in_.byte() % 5;
+        // The result's shape, negative dimensions as 0: a count beyond the int range
+        // throws, as every new matrix does; a large one is not worth allocating here.
+        const long long rows = form == 2 ? a->rows : a->columns;
+        const long long columns = form == 1 ? a->rows : form == 2 ? a->columns : b->columns;
+        const long long count = (rows > 0 ? rows : 0) * (columns > 0 ? columns : 0);
+        if (count > kMaxElements && count <= INT_MAX) {
+            return;
+        }
         std::unique_ptr<NMatrix> r;
-        err = captured([&] {
-            const NMatrix& ca = *a;
-            r = std::make_unique<NMatrix>(form == 0   ? ca.Solve(*b)
-                                          : form == 1 ? ca.Inverse()
-                                          : form == 2 ? ca.Cholesky()
-                                          : form == 3 ? ca.Cholesky_Solve(*b)
-                                                      : ca.Least_Squares(*b));
-        });
-        const model::Matrix expected = model::solver_value(static_cast<model::Solver>(form),
-                                                           sa.model(), sb.model(), model_err);
+        bool threw = false, model_threw = false;
+        try {
+            err = captured([&] {
+                const NMatrix& ca = *a;
+                r = std::make_unique<NMatrix>(form == 0   ? ca.Solve(*b)
+                                              : form == 1 ? ca.Inverse()
+                                              : form == 2 ? ca.Cholesky()
+                                              : form == 3 ? ca.Cholesky_Solve(*b)
+                                                          : ca.Least_Squares(*b));
+            });
+        } catch (const std::bad_array_new_length&) {
+            threw = true;
+        }
+        model::Matrix expected;
+        try {
+            expected = model::solver_value(static_cast<model::Solver>(form), sa.model(),
+                                           sb.model(), model_err);
+        } catch (const model::BadLength&) {
+            model_threw = true;
+        }
+        check(threw == model_threw, "value forms throw for a count beyond the int range");
+        if (threw) {
+            return;
+        }
         check(err == model_err && r->rows == expected.rows && r->columns == expected.columns &&
                   r->class_name == "NMatrix",
               "value forms: report and shape");
