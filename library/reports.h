@@ -70,9 +70,11 @@ constexpr const char* kNotSquare = "Specified matrix is not square.";
 constexpr Report kLogAbsDeterminant{"::Log_Abs_Determinant", kNotSquare};
 constexpr Report kTriangularSolve{"::Triangular_Solve",
                                   "Error of matrix size in calculating Triangular_Solve!"};
-constexpr Report kTriangularSolveForm{"::Triangular_Solve", "Specified triangular form is invalid."};
+constexpr Report kTriangularSolveForm{"::Triangular_Solve",
+                                      "Specified triangular form is invalid."};
 constexpr Report kTriangularSolveSingular{"::Triangular_Solve", kSingular};
-constexpr Report kSolveExpert{"::Solve_Expert", "Error of matrix size in calculating Solve_Expert!"};
+constexpr Report kSolveExpert{"::Solve_Expert",
+                              "Error of matrix size in calculating Solve_Expert!"};
 constexpr Report kSolveExpertSingular{"::Solve_Expert", kSingular};
 constexpr Report kFactorShape{"::Factor", kNotSquare};
 constexpr Report kFactorSingular{"::Factor", kSingular};

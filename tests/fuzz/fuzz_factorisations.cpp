@@ -87,7 +87,8 @@ void Session::factorisations(NMatrix& m) {
             check_elements(forward, mf.elements(mf.stored()), "Solve_Expert forward errors");
             check_elements(backward, mb.elements(mb.stored()), "Solve_Expert backward errors");
         } else {
-            check(rcond == -1.0 && forward.data == nullptr, "a refused Solve_Expert writes nothing");
+            check(rcond == -1.0 && forward.data == nullptr,
+                  "a refused Solve_Expert writes nothing");
         }
         return;
     }
@@ -117,8 +118,8 @@ void Session::factorisations(NMatrix& m) {
         }
         model::Matrix expected;
         try {
-            expected = model::solver_value(static_cast<model::Solver>(form), sa.model(),
-                                           sb.model(), model_err);
+            expected = model::solver_value(static_cast<model::Solver>(form), sa.model(), sb.model(),
+                                           model_err);
         } catch (const model::BadLength&) {
             model_threw = true;
         }
