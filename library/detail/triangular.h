@@ -20,13 +20,16 @@
 //
 // Order of operations
 //   With e(i, j) the element (i, j) of op(T): t(i, j), or t(j, i) when transposed.
-//   op(T) is lower when lower differs from transposed. Then for each row i in increasing
-//   order (op(T) lower) or decreasing order (op(T) upper): for each j of op(T)'s
-//   off-diagonal part of row i (j < i, or j > i) in increasing order,
-//   x(i, c) = x(i, c) - e(i, j) * x(j, c) for every c; then, unless unit,
-//   x(i, c) = x(i, c) / e(i, i). With (lower, unit, transposed) = (false, false, false)
-//   this is back_substitute's order (back_substitution.h); (true, false, false) and
-//   (true, false, true) are cholesky_substitute's two steps (cholesky.h).
+//   op(T) is lower when lower differs from transposed. For each row i, in increasing
+//   order when op(T) is lower and decreasing when it is upper, x(i, c) = x(i, c) -
+//   e(i, j) * x(j, c) for every c and each j of op(T)'s off-diagonal part of row i (j < i,
+//   or j > i); then, unless unit, x(i, c) = x(i, c) / e(i, i). The j run in increasing
+//   order, except for transposed with lower (op(T) = T^T upper), where they run in
+//   decreasing order. The transposed forms are computed by rows of t (row j of x divided,
+//   then subtracted from the rows it enters), which gives each x(i, c) exactly these
+//   operations in this order. (false, false, false) is back_substitute's order
+//   (back_substitution.h) and (true, false, false) the first step of cholesky_substitute
+//   (cholesky.h).
 #ifndef NORVALIN_DETAIL_TRIANGULAR_H
 #define NORVALIN_DETAIL_TRIANGULAR_H
 

@@ -55,7 +55,7 @@ inline double matrix_norm_inf(const Dense& a) {
 }
 
 /// Solves op(T) X = x in place, column by column; `lower`, `unit`, `transposed` as the
-/// library's Triangular_Form.
+/// library's Triangular_Form; j decreasing for the transpose of a lower triangle.
 inline void triangular(const Dense& t, bool lower, bool unit, bool transposed, Dense& x) {
     const int n = t.rows;
     auto e = [&](int i, int j) { return transposed ? t(j, i) : t(i, j); };
@@ -63,8 +63,14 @@ inline void triangular(const Dense& t, bool lower, bool unit, bool transposed, D
     for (int c = 0; c < x.columns; ++c) {
         for (int s = 0; s < n; ++s) {
             const int i = forward ? s : n - 1 - s;
-            for (int j = forward ? 0 : i + 1; j < (forward ? i : n); ++j) {
-                x(i, c) = x(i, c) - e(i, j) * x(j, c);
+            if (!forward && transposed) {  // j decreasing
+                for (int j = n - 1; j > i; --j) {
+                    x(i, c) = x(i, c) - e(i, j) * x(j, c);
+                }
+            } else {
+                for (int j = forward ? 0 : i + 1; j < (forward ? i : n); ++j) {
+                    x(i, c) = x(i, c) - e(i, j) * x(j, c);
+                }
             }
             if (!unit) {
                 x(i, c) = x(i, c) / e(i, i);
