@@ -387,6 +387,79 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 
+    /// \name Factorisations, conditioning and value forms
+    /// Defined in NMatrix_conditioning.cpp (norms, the log-determinant, the triangular
+    /// and the expert solves) and NMatrix_values.cpp (the value forms). Open. Each runs in
+    /// one order of operations fixed by the shapes, on the calling thread, so its bits
+    /// are the same on every machine and thread count. The factorisations kept for many
+    /// solves are the classes NLU and NCholesky (NLU.h, NCholesky.h).
+    ///@{
+
+    /// The 1-norm: the largest column sum of |a(i, j)|, each sum from 0.0 in increasing
+    /// i, the largest taken in increasing j. NaN (as Max_Abs: the first NaN in row-major
+    /// order, its sign cleared) when an element is NaN; 0.0 without elements.
+    /// Allocates `columns` doubles.
+    double Norm_1() const;
+    /// The infinity norm: the largest row sum of |a(i, j)|, each sum from 0.0 in
+    /// increasing j, the largest taken in increasing i; NaN and 0.0 as Norm_1.
+    double Norm_Inf() const;
+
+    /// log |det| of this square matrix, without the over- or underflow of Determinant
+    /// (diag(1e200, 1e200, 1e-200, 1e-200) gives 0, not infinity), through the LU
+    /// factorisation of Determinant; `sign` becomes the determinant's sign: 1 or -1, and
+    /// 0 with -infinity when the factorisation meets a column of exactly zero candidates,
+    /// 0 with NaN when it pivots on a NaN. 0.0 and sign 1 for 0 x 0. Not square: report,
+    /// NaN, sign unchanged. Allocates as Determinant.
+    double Log_Abs_Determinant(int& sign) const;
+
+    /// The forms of Triangular_Solve's triangle, combined with |: Lower or Upper, and
+    /// Unit_Diagonal (the diagonal is taken as ones, not read) and Transposed (solve with
+    /// the transpose of the triangle) as wanted.
+    enum Triangular_Form : int { Lower = 0, Upper = 1, Unit_Diagonal = 2, Transposed = 4 };
+
+    /// this (n x k) = X with op(T) X = b, T the lower or upper triangle of t (n x n) and
+    /// op(T) T or T^T, as `form` says (Triangular_Form). Only the named triangle of t is
+    /// read, its diagonal only without Unit_Diagonal. Order: detail/triangular.h; nothing
+    /// is scaled. Refused (report, 1, unchanged) unless t is square, b has n rows and this
+    /// already has b's shape; when `form` has a bit outside the Triangular_Form values;
+    /// and, without Unit_Diagonal, when a diagonal element is exactly zero ("The matrix
+    /// is singular."; a NaN one propagates). This matrix may be, or share storage with,
+    /// t or b. Allocates n x k doubles.
+    [[nodiscard]] int Triangular_Solve(const NMatrix& t, const NMatrix& b, int form);
+
+    /// this (n x k) = X with a X = b, as LAPACK's dgesvx with equilibration: a's rows
+    /// and columns scaled by powers of two (detail/equilibration.h), the scaled system
+    /// factorised as Solve factorises it, solved and refined by at most
+    /// five steps of iterative refinement with a deterministic stopping test
+    /// (detail/refinement.h). `reciprocal_condition` receives the estimate of the scaled
+    /// a's reciprocal condition number (as NLU::Reciprocal_Condition); `forward_errors`
+    /// and `backward_errors` become 1 x k, as Copy makes them: for column c, a bound on
+    /// max |X - X_true| / max |X| (divided by the column scaling's ratio, as dgesvx
+    /// does) and the componentwise relative backward error. Refused (report, 1, every
+    /// receiver unchanged) as Solve: unless a is square, b has n rows and this has b's
+    /// shape, and when the scaled a is singular. This matrix may share storage with a
+    /// or b. Allocates 2 n x n + 3 n x k doubles and the factorisation's work.
+    [[nodiscard]] int Solve_Expert(const NMatrix& a, const NMatrix& b, double& reciprocal_condition,
+                                   NMatrix& forward_errors, NMatrix& backward_errors);
+
+    /// X with this X = b as a new owned matrix (the receiver form X.Solve(*this, b)).
+    /// Refused as that form (its report, at this matrix's class name): a matrix of zeros
+    /// of columns x b.columns (a negative dimension taken as 0).
+    NMatrix Solve(const NMatrix& b) const;
+    /// The inverse as a new owned matrix (X.Inverse(*this)); refused as that form, with
+    /// zeros of columns x rows (negative dimensions taken as 0).
+    NMatrix Inverse() const;
+    /// The Cholesky factor L as a new owned matrix (X.Cholesky(*this)); refused as that
+    /// form, with zeros of this shape (negative dimensions taken as 0).
+    NMatrix Cholesky() const;
+    /// X with this X = b through Cholesky, as a new owned matrix (X.Cholesky_Solve(*this,
+    /// b)); refused as that form, with zeros of columns x b.columns.
+    NMatrix Cholesky_Solve(const NMatrix& b) const;
+    /// The least-squares X as a new owned matrix (X.Least_Squares(*this, b)); refused as
+    /// that form, with zeros of columns x b.columns.
+    NMatrix Least_Squares(const NMatrix& b) const;
+    ///@}
+
     /// \name Fields
     /// Released in 1.0.0: their order, types and meaning.
     ///@{

@@ -64,6 +64,24 @@ constexpr Report kLeastSquares{"::Least_Squares",
                                "Error of matrix size in calculating Least_Squares!"};
 constexpr Report kLeastSquaresRank{"::Least_Squares", kRankDeficient};
 
+// NMatrix_conditioning.cpp, NLU.cpp and NCholesky.cpp: conditioning and kept factors.
+constexpr const char* kNotFactorised = "No matrix has been factorised.";
+constexpr const char* kNotSquare = "Specified matrix is not square.";
+constexpr Report kLogAbsDeterminant{"::Log_Abs_Determinant", kNotSquare};
+constexpr Report kTriangularSolve{"::Triangular_Solve",
+                                  "Error of matrix size in calculating Triangular_Solve!"};
+constexpr Report kTriangularSolveForm{"::Triangular_Solve",
+                                      "Specified triangular form is invalid."};
+constexpr Report kTriangularSolveSingular{"::Triangular_Solve", kSingular};
+constexpr Report kSolveExpert{"::Solve_Expert",
+                              "Error of matrix size in calculating Solve_Expert!"};
+constexpr Report kSolveExpertSingular{"::Solve_Expert", kSingular};
+constexpr Report kFactorShape{"::Factor", kNotSquare};
+constexpr Report kFactorSingular{"::Factor", kSingular};
+constexpr Report kFactorNotPositive{"::Factor", kNotPositiveDefinite};
+constexpr Report kFactorSolve{"::Solve", kSizes};
+constexpr Report kFactorSolveTransposed{"::Solve_Transposed", kSizes};
+
 // NVector.cpp.
 constexpr Report kVectorType{"::NVector", "Specified vector type is invalid."};
 constexpr Report kCrossProduct{"::Cross_Product", kVectorShapes};

@@ -6,6 +6,8 @@
 // object and caller's array exactly as it was.
 #include <gtest/gtest.h>
 
+#include <NCholesky.h>
+#include <NLU.h>
 #include <NMatrix.h>
 #include <NVector.h>
 
@@ -173,6 +175,60 @@ const Operation kOperations[] = {
     {"Cholesky_Solve", [](Objects& o) { o.solution.Cholesky_Solve(o.spd, o.rhs); }},
     {"Least_Squares", [](Objects& o) { o.fit.Least_Squares(o.tall, o.rhs); }},
     {"Determinant", [](Objects& o) { o.spd.Determinant(); }},
+    {"Norm_1", [](Objects& o) { o.a.Norm_1(); }},
+    {"Log_Abs_Determinant", [](Objects& o) {
+         int sign = 0;
+         o.spd.Log_Abs_Determinant(sign);
+     }},
+    {"Triangular_Solve into an operand",
+     [](Objects& o) { static_cast<void>(o.rhs.Triangular_Solve(o.spd, o.rhs, NMatrix::Lower)); }},
+    {"Solve_Expert", [](Objects& o) {
+         double rcond = 0.0;
+         NMatrix forward, backward;
+         static_cast<void>(o.solution.Solve_Expert(o.spd, o.rhs, rcond, forward, backward));
+     }},
+    {"Solve_Expert into its errors' matrix", [](Objects& o) {
+         double rcond = 0.0;
+         static_cast<void>(o.solution.Solve_Expert(o.spd, o.rhs, rcond, o.a, o.empty));
+     }},
+    {"value forms", [](Objects& o) {
+         NMatrix x = o.spd.Solve(o.rhs), inverse = o.spd.Inverse(), l = o.spd.Cholesky(),
+                 y = o.spd.Cholesky_Solve(o.rhs), z = o.tall.Least_Squares(o.rhs);
+     }},
+    {"value form refused", [](Objects& o) { NMatrix x = o.square.Solve(o.rhs); }},
+    {"NLU::Factor, accessors and copies", [](Objects& o) {
+         Norvalin::NLU lu;
+         static_cast<void>(lu.Factor(o.spd));
+         lu.Reciprocal_Condition();
+         Norvalin::NLU copy(lu);
+         NMatrix l = copy.Lower(), u = copy.Upper();
+         copy.Pivots();
+     }},
+    {"NLU::Solve into an operand", [](Objects& o) {
+         Norvalin::NLU lu;
+         static_cast<void>(lu.Factor(o.spd));
+         static_cast<void>(lu.Solve(o.rhs, o.rhs));
+     }},
+    {"NLU::Solve_Transposed into another shape", [](Objects& o) {
+         Norvalin::NLU lu;
+         static_cast<void>(lu.Factor(o.spd));
+         static_cast<void>(lu.Solve_Transposed(o.a, o.rhs));
+     }},
+    {"NLU::Factor refused", [](Objects& o) {
+         Norvalin::NLU lu;
+         static_cast<void>(lu.Factor(o.square));
+     }},
+    {"NCholesky::Solve into another shape", [](Objects& o) {
+         Norvalin::NCholesky ch;
+         static_cast<void>(ch.Factor(o.spd));
+         ch.Reciprocal_Condition();
+         NMatrix l = ch.Lower();
+         static_cast<void>(ch.Solve(o.a, o.rhs));
+     }},
+    {"NCholesky::Factor refused", [](Objects& o) {
+         Norvalin::NCholesky ch;
+         static_cast<void>(ch.Factor(o.square));
+     }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
 };

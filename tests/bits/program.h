@@ -140,6 +140,9 @@ void norm(Generator& g, Digest& d);
 void dot_product(Generator& g, Digest& d);
 void cross_product(Generator& g, Digest& d);
 void range_copy(Generator& g, Digest& d);
+// Kept factorisations, conditioning and value forms (factorisations.cpp).
+void factorisations(Generator& g, Digest& d);
+void conditioning(Generator& g, Digest& d);
 
 }  // namespace norvalin_bits
 

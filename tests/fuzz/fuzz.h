@@ -230,6 +230,9 @@ class Session {
     void initialize(NMatrix& m);
 
     void vectors(int t);
+    /// Norms, Log_Abs_Determinant, Triangular_Solve, Solve_Expert and the value forms
+    /// (into or of m), and NLU and NCholesky solving into m (fuzz_factorisations.cpp).
+    void factorisations(NMatrix& m);
 
     Reader in_;
     World w_;

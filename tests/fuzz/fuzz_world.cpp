@@ -124,6 +124,9 @@ void Session::one() {
         case 22:
             everyday(t, *m);
             return;
+        case 19:
+            factorisations(*m);
+            return;
         default:
             vectors(t);
             return;

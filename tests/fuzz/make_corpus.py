@@ -10,6 +10,7 @@ import struct
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15
+FACTOR = 19
 KERNELS, INITIALIZE, EVERYDAY = 20, 21, 22
 # Modes of COPY, and of OPERATOR.
 AS_MATRIX, ASSIGN, AS_VECTOR, ASSIGN_VECTOR = range(4)
@@ -118,6 +119,19 @@ seeds = {
         bytes([IN_PLACE, 1, 1, 1, 7]),        # Least_Squares 3 x 1 into 3 x 1: refused
         bytes([IN_PLACE, 0, 0, 0, 8]),        # Determinant
         bytes([IN_PLACE, 1, 0, 0, 3]),        # Solve into a receiver of the wrong shape
+    ],
+    'factorisations': [
+        bytes([WRAP, 0]) + small(3) + small(3) + new_array(0.5),
+        bytes([ELEMENT, 0]) + struct.pack('<II', 0, 0) + real(4.0) + bytes([0]),
+        bytes([OWN, 1]) + small(3) + small(2),
+        bytes([FILL, 1]) + real(1.0),
+        bytes([FACTOR, 0, 0, 0, 0]),          # Norm_1 and Norm_Inf of slot 0
+        bytes([FACTOR, 0, 0, 0, 1]),          # Log_Abs_Determinant of slot 0
+        bytes([FACTOR, 1, 0, 1, 2, 5]),       # Triangular_Solve, upper unit-diagonal transposed
+        bytes([FACTOR, 1, 0, 1, 3]),          # Solve_Expert into the right-hand side
+        bytes([FACTOR, 1, 0, 1, 4, 0]),       # the value form of Solve
+        bytes([FACTOR, 1, 0, 1, 5, 0, 1]),    # NLU, transposed solve
+        bytes([FACTOR, 2, 0, 1, 5, 1]),       # NCholesky, into an empty slot's neighbour
     ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),

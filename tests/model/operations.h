@@ -128,6 +128,34 @@ int solve(Solver s, Matrix& t, Matrix a, Matrix b, std::string& err);
 /// Determinant(): NaN and a report when m is not square.
 double determinant(const Matrix& m, std::string& err);
 
+// Kept factorisations, conditioning and value forms (factorisations.cpp).
+
+/// Norm_1 (infinity false) and Norm_Inf: 0.0 without elements.
+double matrix_norm(const Matrix& m, bool infinity);
+/// Log_Abs_Determinant: NaN and a report, sign unchanged, when m is not square.
+double log_abs_determinant(const Matrix& m, int& sign, std::string& err);
+/// t.Triangular_Solve(tri, b, form); t may share storage with tri or b.
+int triangular_solve(Matrix& t, Matrix tri, Matrix b, int form, std::string& err);
+/// What Solve_Expert gives besides its receivers.
+struct Expert {
+    double reciprocal_condition = 0.0;
+};
+/// t.Solve_Expert(a, b, ...): forward and backward become 1 x k.
+int solve_expert(Matrix& t, Matrix a, Matrix b, Expert& out, Matrix& forward, Matrix& backward,
+                 std::string& err);
+/// The value forms a.Solve(b), a.Inverse(), a.Cholesky(), a.Cholesky_Solve(b),
+/// a.Least_Squares(b): a new owned matrix, zeros when refused.
+Matrix solver_value(Solver s, const Matrix& a, const Matrix& b, std::string& err);
+/// An NLU (cholesky false) or NCholesky: Factor(a), then Solve(x, b) (Solve_Transposed
+/// when transposed) on the factored or, after a refusal, empty object, and the other
+/// results of a factored one.
+struct FactorOutcome {
+    int factor = 0, solve = 0, zero_pivot = -1, sign = 0;
+    double determinant = 0.0, log = 0.0, reciprocal_condition = 0.0;
+};
+FactorOutcome factor_solve(bool cholesky, bool transposed, Matrix a, Matrix b, Matrix& x,
+                           std::string& err);
+
 }  // namespace norvalin_model
 
 #endif  // NORVALIN_TESTS_MODEL_OPERATIONS_H

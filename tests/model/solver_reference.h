@@ -68,8 +68,8 @@ inline void scale(Dense& a, int e) {
 }
 
 /// P a = L U in place; the interchanges in `pivots`. The number of interchanges, or -1
-/// when a column's candidates are all exactly zero.
-inline int lu(Dense& a, std::vector<int>& pivots) {
+/// when a column's candidates are all exactly zero (that column into *zero_column).
+inline int lu(Dense& a, std::vector<int>& pivots, int* zero_column = nullptr) {
     const int n = a.rows;
     pivots.assign(static_cast<std::size_t>(n), 0);
     int interchanges = 0;
@@ -88,6 +88,9 @@ inline int lu(Dense& a, std::vector<int>& pivots) {
                     ++p;
                 }
                 if (p == n) {
+                    if (zero_column != nullptr) {
+                        *zero_column = j;
+                    }
                     return -1;
                 }
             }
@@ -184,8 +187,8 @@ inline double determinant(Dense a) {
 
 /// L 2^h with (L 2^h) (L 2^h)^T = a 2^(2 h) from a's lower triangle, where 2 h is the
 /// exponent that brings that triangle into the safe range rounded down to even; false at
-/// a pivot that is not positive.
-inline bool cholesky_scaled(const Dense& a, Dense& l, int& h) {
+/// a pivot that is not positive (its column into *failed).
+inline bool cholesky_scaled(const Dense& a, Dense& l, int& h, int* failed = nullptr) {
     const int n = a.rows;
     const int e = safe_exponent(a, [](int i, int c) { return c <= i; });
     h = e >= 0 ? e / 2 : (e - 1) / 2;
@@ -206,6 +209,9 @@ inline bool cholesky_scaled(const Dense& a, Dense& l, int& h) {
                 }
                 if (c == i) {
                     if (s <= 0.0) {  // a NaN pivot is taken
+                        if (failed != nullptr) {
+                            *failed = i;
+                        }
                         return false;
                     }
                     w(i, c) = std::sqrt(s);

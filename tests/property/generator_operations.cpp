@@ -26,6 +26,9 @@ bool Generator::build(Op& op) {
     if (roll < create || objects.empty()) {
         return build_creation(op);
     }
+    if (roll >= 960) {
+        return build_factor_op(op, objects);
+    }
     static const Kind kMatrixOps[] = {
         Kind::CopyConstruct, Kind::Destroy,       Kind::Name,          Kind::Describe,
         Kind::Fill,          Kind::Reshape,       Kind::Reshape,       Kind::Copy,

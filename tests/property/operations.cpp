@@ -21,7 +21,9 @@ const char* const kKindNames[] = {
     "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
     "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
     "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
-    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares"};
+    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares",
+    "Norm1Inf",      "LogAbsDeterminant", "TriangularSolve", "ExpertSolve", "SolverValue",
+    "FactorSolve"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 
@@ -50,7 +52,8 @@ std::string value(double v) {
 
 bool is_solver(Kind k) {
     return k == Kind::Solve || k == Kind::Inverse || k == Kind::Cholesky ||
-           k == Kind::CholeskySolve || k == Kind::LeastSquares;
+           k == Kind::CholeskySolve || k == Kind::LeastSquares || k == Kind::TriangularSolve ||
+           k == Kind::ExpertSolve || k == Kind::FactorSolve;
 }
 
 }  // namespace norvalin_property

@@ -99,6 +99,12 @@ enum class Kind {
     Cholesky,
     CholeskySolve,
     LeastSquares,
+    Norm1Inf,
+    LogAbsDeterminant,
+    TriangularSolve,
+    ExpertSolve,
+    SolverValue,
+    FactorSolve,
     kCount
 };
 
@@ -204,6 +210,10 @@ class Generator {
     bool build_solver(Op& op, const std::vector<int>& objects);
 
     bool build_vector_op(Op& op, const std::vector<int>& vectors);
+
+    /// The norms, the log-determinant, the triangular and expert solves, the value forms
+    /// and the kept factorisations, on operands that mostly fit.
+    bool build_factor_op(Op& op, const std::vector<int>& objects);
 
     bool build_creation(Op& op);
 

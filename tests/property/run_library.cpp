@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Property suite: each operation run on Norvalin objects.
+#include <NCholesky.h>
+#include <NLU.h>
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
@@ -254,6 +256,82 @@ Outcome run_library(const Op& op, LibWorld& w) {
             case Kind::Determinant: {
                 const NMatrix& m = obj(op.t);
                 o.result = value(m.Determinant());
+                break;
+            }
+            case Kind::Norm1Inf: {
+                const NMatrix& m = obj(op.t);
+                o.result = value(op.i[0] == 1 ? m.Norm_Inf() : m.Norm_1());
+                break;
+            }
+            case Kind::LogAbsDeterminant: {
+                const NMatrix& m = obj(op.a);
+                int sign = 2;
+                const double log = m.Log_Abs_Determinant(sign);
+                o.result = value(log) + " sign " + std::to_string(sign);
+                break;
+            }
+            case Kind::TriangularSolve:
+                o.result = status(obj(op.t).Triangular_Solve(obj(op.a), obj(op.b), op.i[0]));
+                break;
+            case Kind::ExpertSolve: {
+                NMatrix forward, backward;
+                double rcond = 0.0;
+                const int s =
+                    obj(op.t).Solve_Expert(obj(op.a), obj(op.b), rcond, forward, backward);
+                o.result = status(s);
+                if (s == 0) {
+                    o.result += " " + value(rcond);
+                    for (const NMatrix* m : {&forward, &backward}) {
+                        for (int i = 0; i < m->Column(); ++i) {
+                            o.result += " " + value(m->data[i]);
+                        }
+                    }
+                }
+                break;
+            }
+            case Kind::SolverValue: {
+                const NMatrix& a = obj(op.a);
+                const NMatrix& b = obj(op.b);
+                NMatrix* r = op.i[0] == 0   ? new NMatrix(a.Solve(b))
+                             : op.i[0] == 1 ? new NMatrix(a.Inverse())
+                             : op.i[0] == 2 ? new NMatrix(a.Cholesky())
+                             : op.i[0] == 3 ? new NMatrix(a.Cholesky_Solve(b))
+                                            : new NMatrix(a.Least_Squares(b));
+                place(op.t, r);
+                o.result = "void";
+                break;
+            }
+            case Kind::FactorSolve: {
+                const bool transposed = op.i[0] % 2 == 1;
+                int factor = 0, solve = 0, zero = -1, sign = 0;
+                double det = 0.0, log = 0.0, rcond = 0.0;
+                if (op.flag) {
+                    Norvalin::NCholesky f;
+                    factor = f.Factor(obj(op.a));
+                    zero = f.Zero_Pivot();
+                    if (factor == 0) {
+                        det = f.Determinant();
+                        log = f.Log_Abs_Determinant(sign);
+                        rcond = f.Reciprocal_Condition();
+                    }
+                    solve = f.Solve(obj(op.t), obj(op.b));
+                } else {
+                    Norvalin::NLU f;
+                    factor = f.Factor(obj(op.a));
+                    zero = f.Zero_Pivot();
+                    if (factor == 0) {
+                        det = f.Determinant();
+                        log = f.Log_Abs_Determinant(sign);
+                        rcond = f.Reciprocal_Condition();
+                    }
+                    solve = transposed ? f.Solve_Transposed(obj(op.t), obj(op.b))
+                                       : f.Solve(obj(op.t), obj(op.b));
+                }
+                o.result = status(factor) + " " + status(solve) + " " + std::to_string(zero);
+                if (factor == 0) {
+                    o.result += " " + value(det) + " " + value(log) + " " + std::to_string(sign) +
+                                " " + value(rcond);
+                }
                 break;
             }
             case Kind::kCount:

@@ -176,6 +176,50 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Determinant:
                 o.result = value(model::determinant(obj(op.t), o.err));
                 break;
+            case Kind::Norm1Inf:
+                o.result = value(model::matrix_norm(obj(op.t), op.i[0] == 1));
+                break;
+            case Kind::LogAbsDeterminant: {
+                int sign = 2;
+                const double log = model::log_abs_determinant(obj(op.a), sign, o.err);
+                o.result = value(log) + " sign " + std::to_string(sign);
+                break;
+            }
+            case Kind::TriangularSolve:
+                o.result = status(
+                    model::triangular_solve(obj(op.t), obj(op.a), obj(op.b), op.i[0], o.err));
+                break;
+            case Kind::ExpertSolve: {
+                model::Expert e;
+                Matrix forward = model::empty(false), backward = model::empty(false);
+                const int s = model::solve_expert(obj(op.t), obj(op.a), obj(op.b), e, forward,
+                                                  backward, o.err);
+                o.result = status(s);
+                if (s == 0) {
+                    o.result += " " + value(e.reciprocal_condition);
+                    for (const Matrix* m : {&forward, &backward}) {
+                        for (const double v : m->elements(m->stored())) {
+                            o.result += " " + value(v);
+                        }
+                    }
+                }
+                break;
+            }
+            case Kind::SolverValue:
+                place(op.t, model::solver_value(static_cast<model::Solver>(op.i[0]), obj(op.a),
+                                                obj(op.b), o.err));
+                break;
+            case Kind::FactorSolve: {
+                const model::FactorOutcome f = model::factor_solve(
+                    op.flag, !op.flag && op.i[0] % 2 == 1, obj(op.a), obj(op.b), obj(op.t), o.err);
+                o.result =
+                    status(f.factor) + " " + status(f.solve) + " " + std::to_string(f.zero_pivot);
+                if (f.factor == 0) {
+                    o.result += " " + value(f.determinant) + " " + value(f.log) + " " +
+                                std::to_string(f.sign) + " " + value(f.reciprocal_condition);
+                }
+                break;
+            }
             case Kind::kCount:
                 break;
         }
