@@ -140,7 +140,9 @@ File_Status read_array(Lines& lines, const Banner& b, long long rows, long long 
                 return at_line(fault, lines.number());
             }
             out[i * columns + j] = v;
-            out[j * columns + i] = v;  // the same element off a symmetric one's diagonal
+            if (b.symmetric) {
+                out[j * columns + i] = v;
+            }
         }
     }
     return {};

@@ -102,6 +102,7 @@ bool is(const char* s, const char* e, const char* text) {
 
 /// The shape tuple, after its "(": counts separated by commas, an optional last comma.
 File_Status read_shape(Cursor& c, Header& h) {
+    c.blanks();
     const long long start = c.offset();
     h.rank = 0;
     while (!c.take(')')) {
@@ -131,6 +132,7 @@ File_Status read_header(Cursor& c, Header& h) {
     while (!c.take('}')) {
         const char* s = nullptr;
         const char* e = nullptr;
+        c.blanks();
         const long long key_at = c.offset();
         if (!c.string(s, e) || !c.take(':')) {
             return at_byte(File_Fault::Npy_Header, c.offset());
@@ -140,6 +142,7 @@ File_Status read_header(Cursor& c, Header& h) {
             return at_byte(File_Fault::Npy_Header, key_at);
         }
         seen[key] = true;
+        c.blanks();
         const long long value_at = c.offset();
         if (key == 0) {
             if (!c.string(s, e)) {
