@@ -126,7 +126,8 @@ bool read_index(const Fields& f, int i, long long limit, long long& index) {
 File_Status read_array(Lines& lines, const Banner& b, long long rows, long long columns,
                        double* out) {
     Fields f;
-    for (long long j = 0; j < columns; ++j) {
+    const long long used_columns = rows > 0 ? columns : 0;  // 0 x n: no column is visited
+    for (long long j = 0; j < used_columns; ++j) {
         for (long long i = b.symmetric ? j : 0; i < rows; ++i) {
             if (!lines.next_entry(f)) {
                 return at_line(File_Fault::Missing_Entries, lines.number() + 1);
@@ -242,7 +243,7 @@ void format_matrix_market(const double* data, int rows, int columns, std::string
     out += ' ';
     out += std::to_string(columns);
     out += '\n';
-    for (long long j = 0; j < columns; ++j) {
+    for (long long j = 0; rows > 0 && j < columns; ++j) {
         for (long long i = 0; i < rows; ++i) {
             append_double(out, data[i * columns + j]);
             out += '\n';

@@ -50,7 +50,7 @@ std::string matrix_market_text(long long rows, long long columns,
                                const std::vector<double>& elements) {
     std::string s = "%%MatrixMarket matrix array real general\n" + std::to_string(rows) + " " +
                     std::to_string(columns) + "\n";
-    for (long long j = 0; j < columns; ++j) {
+    for (long long j = 0; rows > 0 && j < columns; ++j) {
         for (long long i = 0; i < rows; ++i) {
             s += digits(at(elements, columns, i, j)) + "\n";
         }
