@@ -99,6 +99,7 @@ enum class Kind {
     Cholesky,
     CholeskySolve,
     LeastSquares,
+    FillRandom,
     kCount
 };
 
