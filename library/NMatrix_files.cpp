@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "NMatrix.h"
 #include "detail/csv.h"
@@ -99,8 +101,9 @@ int read_stream(NMatrix& m, const char* operation, std::istream& in, int max_ele
 
 int read_path(NMatrix& m, const char* operation, const std::string& path, int max_elements,
               Parser parse) {
+    std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    if (!in.is_open() || std::filesystem::is_directory(path, ec)) {  // a directory reads as empty
         report(m, operation, path, {File_Fault::Open, File_Where::None, 0});
         return 1;
     }

@@ -90,11 +90,13 @@ TEST(FilePaths, ReportsNameThePath) {
     NMatrix m = NMatrix::Ones(1, 1);
     Capture capture;
     EXPECT_EQ(m.Read_CSV(missing), 1);
+    EXPECT_EQ(m.Read_Npy(dir.file("")), 1);  // a directory, which would read as empty
     EXPECT_EQ(m.Read_Matrix_Market(bad), 1);
     EXPECT_EQ(m.Write_Npy(nowhere), 1);
     EXPECT_EQ(m.Write_CSV(dir.file("")), 1);  // the directory itself
     EXPECT_EQ(capture.err(),
               model::file_report("NMatrix", "Read_CSV", missing, File_Fault::Open) +
+                  model::file_report("NMatrix", "Read_Npy", dir.file(""), File_Fault::Open) +
                   model::file_report("NMatrix", "Read_Matrix_Market", bad + ", line 4",
                                      File_Fault::Number) +
                   model::file_report("NMatrix", "Write_Npy", nowhere, File_Fault::Write) +
