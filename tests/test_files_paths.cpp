@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "model/operations.h"
 #include "support/capture.h"
 #include "support/elements.h"
@@ -28,11 +30,13 @@ namespace model = norvalin_model;
 
 namespace {
 
-/// A fresh directory for one test, removed with its files afterwards.
+/// A fresh directory for one test, removed with its files afterwards; the process id in
+/// its name keeps suites that run at once (native and emulated builds) apart.
 class Directory {
   public:
     explicit Directory(const std::string& name)
-        : path_(::testing::TempDir() + "norvalin_files_" + name) {
+        : path_(::testing::TempDir() + "norvalin_files_" + name + "_" +
+                std::to_string(static_cast<long>(getpid()))) {
         run("rm -rf '" + path_ + "' && mkdir -p '" + path_ + "'");
     }
     ~Directory() { run("rm -rf '" + path_ + "'"); }
