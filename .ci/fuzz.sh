@@ -57,8 +57,8 @@ if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $required ]]; then
 fi
 
 # The file readers' harness: the same rules, with its own seeds, NORVALIN_FUZZ_FILE_EXECUTIONS
-# inputs (default 1000000; about 50000 a second for each worker) within the same bound.
-file_target="${NORVALIN_FUZZ_FILE_EXECUTIONS:-1000000}"
+# inputs (default 4000000; 4 workers did 1000000 in 8 s on a busy 15-CPU machine) within the same bound.
+file_target="${NORVALIN_FUZZ_FILE_EXECUTIONS:-4000000}"
 file_required=$file_target
 [[ -n ${NORVALIN_FUZZ_QUICK:-} ]] && file_required=0
 files_work=$PWD/build/fuzz/session-files
