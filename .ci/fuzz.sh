@@ -55,3 +55,32 @@ if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $required ]]; then
   echo "fuzz: failed (exit status $status, ${executions} of ${required} executions required); inputs kept in $work/artifacts" >&2
   exit 1
 fi
+
+# The file readers' harness: the same rules, with its own seeds, NORVALIN_FUZZ_FILE_EXECUTIONS
+# inputs (default 4000000; 4 workers did 1000000 in 8 s on a busy 15-CPU machine) within the same bound.
+file_target="${NORVALIN_FUZZ_FILE_EXECUTIONS:-4000000}"
+file_required=$file_target
+[[ -n ${NORVALIN_FUZZ_QUICK:-} ]] && file_required=0
+files_work=$PWD/build/fuzz/session-files
+rm -rf "$files_work"
+mkdir -p "$files_work/corpus" "$files_work/artifacts" "$files_work/logs"
+cp tests/fuzz/corpus_files/* "$files_work/corpus/"
+status=0
+start=$SECONDS
+files_fuzzer=$PWD/build/fuzz/tests/fuzz/norvalin_fuzz_files
+(cd "$files_work/logs" && "$files_fuzzer" -jobs="$workers" -workers="$workers" \
+  -runs=$(((file_target + workers - 1) / workers)) -max_total_time="$max_seconds" -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$files_work/artifacts/" \
+  "$files_work/corpus" >"$files_work/log" 2>&1) || status=$?
+seconds=$((SECONDS - start))
+executions=$(cat "$files_work"/logs/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+  awk '{ n += $1 } END { print n + 0 }')
+crashes=$(find "$files_work/artifacts" -type f -name 'crash-*' -o -type f -name 'timeout-*' -o -type f -name 'oom-*' | wc -l)
+figure "fuzz (files): ${executions} executions by ${workers} workers in ${seconds} s, ${crashes} crashes"
+if [[ $status -ne 0 || $crashes -ne 0 || $executions -lt $file_required ]]; then
+  for f in "$files_work"/logs/fuzz-*.log; do
+    grep -B2 -A30 -E 'check failed|ERROR:|SUMMARY:' "$f" | head -n 60 || true
+  done
+  echo "fuzz (files): failed (exit status $status, ${executions} of ${file_required} executions required); inputs kept in $files_work/artifacts" >&2
+  exit 1
+fi

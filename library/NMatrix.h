@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
@@ -458,6 +459,98 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// The least-squares X as a new owned matrix (X.Least_Squares(*this, b)); refused as
     /// that form, with zeros of columns x b.columns.
     NMatrix Least_Squares(const NMatrix& b) const;
+    /// \name Makers
+    /// Defined in NMatrix_makers.cpp. Open. Each static maker returns a new owned matrix
+    /// named "NMatrix" with an empty object name; dimensions as for NMatrix(int, int).
+    /// The random elements come from the library's own generator, whose stream and
+    /// conversion to double are fixed (docs/reproducibility.md): a seed gives the same
+    /// bits on every processor, compiler and standard library. Elements are drawn in
+    /// row-major order, one word of the stream each: element k of a matrix is the k-th
+    /// value of its seed's stream, whatever the shape.
+    ///@{
+
+    /// A new_rows x new_columns matrix with every element 1.0.
+    static NMatrix Ones(int new_rows, int new_columns);
+    /// A new_rows x new_columns matrix with every element `value`.
+    static NMatrix Constant(int new_rows, int new_columns, double value);
+    /// A count x 1 column from `first` to `last`: element 0 is first, element count - 1
+    /// is last (both exact), and element i between them is first + i * step (two
+    /// roundings) with step = (last - first) / (count - 1), or last / (count - 1) -
+    /// first / (count - 1) when that difference overflows. count 1: first alone; count 0:
+    /// 0 x 1; a negative count throws std::bad_array_new_length.
+    static NMatrix Linspace(double first, double last, int count);
+    /// Elements uniform in [0, 1): the stream's word w becomes (w >> 11) * 2^-53, a
+    /// multiple of 2^-53 from 0.0 to 1 - 2^-53.
+    static NMatrix Random(int new_rows, int new_columns, std::uint64_t seed);
+    /// Elements uniform in [low, high): u as above becomes low + (high - low) * u (three
+    /// roundings), and a value that rounds to high is replaced by the largest double below
+    /// high. Refused unless low < high and high - low is finite (NaN and infinite bounds
+    /// included): a report at "NMatrix::Random" and every element 0.0.
+    static NMatrix Random(int new_rows, int new_columns, std::uint64_t seed, double low,
+                          double high);
+    /// Fills this matrix's elements, in row-major order, as Random(rows, columns, seed)
+    /// would: 0, or 1 (silently, nothing written) without a buffer, as Fill.
+    [[nodiscard]] int Fill_Random(std::uint64_t seed);
+    /// Fills as Random(rows, columns, seed, low, high) would. Refused as that maker (report
+    /// at "<class>::Fill_Random", 1, unchanged); otherwise as Fill_Random(seed).
+    [[nodiscard]] int Fill_Random(std::uint64_t seed, double low, double high);
+    ///@}
+
+    /// \name Files
+    /// Defined in NMatrix_files.cpp; the formats are parsed and written in
+    /// library/detail/ (matrix_market.h, csv.h, npy.h, which give every rule) and
+    /// docs/files-and-random.md describes them. Open.
+    /// Each reader reads the whole input, and only when all of it is accepted does this
+    /// matrix take the result, as Copy takes a source: into its own buffer (wrapped or
+    /// owned) when the shapes agree, else into a new owned buffer. A refusal (a malformed,
+    /// truncated or unsupported input, a shape of more than max_elements elements, a path
+    /// that cannot be opened, a failed stream) writes one report saying where the input
+    /// went wrong ("line 4", "byte 10", and the path for the path forms), returns 1 and
+    /// leaves this matrix unchanged. Nothing is read outside the input, and the result's
+    /// buffer is allocated only once the declared shape has been checked (against
+    /// max_elements >= 0 and, where the format allows, against the input's length).
+    /// Each writer writes this matrix's elements with every bit kept (text: 17
+    /// significant digits in the C locale, whatever the global locale); refused (report,
+    /// 1) for a negative dimension, and when the output fails. A path is written as
+    /// path + ".tmp", then renamed over path: a failed write removes the temporary file and
+    /// leaves path as it was. A stream form may leave part of its output in a failed stream.
+    ///@{
+
+    /// Reads a Matrix Market file: array or coordinate; real, double, integer or pattern
+    /// (coordinate only); general or symmetric (both triangles filled). Coordinate entries
+    /// at one position are added to 0.0 in file order.
+    [[nodiscard]] int Read_Matrix_Market(const std::string& path, int max_elements = 2147483647);
+    /// Reads a Matrix Market file from a stream; as the path form.
+    [[nodiscard]] int Read_Matrix_Market(std::istream& in, int max_elements = 2147483647);
+    /// Writes "%%MatrixMarket matrix array real general": the shape, then the elements
+    /// column by column, one per line.
+    [[nodiscard]] int Write_Matrix_Market(const std::string& path) const;
+    /// Writes the Matrix Market form to a stream; as the path form.
+    [[nodiscard]] int Write_Matrix_Market(std::ostream& out) const;
+
+    /// Reads CSV: one row per line, values separated by commas, every row as long as the
+    /// first; numbers as std::from_chars reads them (also "inf", "nan"), a leading '+'
+    /// allowed, blanks around a value ignored. An empty input is 0 x 0.
+    [[nodiscard]] int Read_CSV(const std::string& path, int max_elements = 2147483647);
+    /// Reads CSV from a stream; as the path form.
+    [[nodiscard]] int Read_CSV(std::istream& in, int max_elements = 2147483647);
+    /// Writes one line per row, values with 17 significant digits joined by commas;
+    /// infinities as "inf" and "-inf", NaN as "nan" or "-nan" (its payload is not kept).
+    /// A matrix of 0 rows is an empty file, so 0 x n reads back as 0 x 0.
+    [[nodiscard]] int Write_CSV(const std::string& path) const;
+    /// Writes CSV to a stream; as the path form.
+    [[nodiscard]] int Write_CSV(std::ostream& out) const;
+
+    /// Reads NumPy's .npy (versions 1.0, 2.0 and 3.0) of 8-byte floats, little- or
+    /// big-endian, in C or Fortran order; a shape (r, c) is r x c and (n,) an n x 1 column.
+    /// Bits are kept exactly, NaN payloads included, on every host.
+    [[nodiscard]] int Read_Npy(const std::string& path, int max_elements = 2147483647);
+    /// Reads .npy bytes from a stream (open it in binary mode); as the path form.
+    [[nodiscard]] int Read_Npy(std::istream& in, int max_elements = 2147483647);
+    /// Writes .npy version 1.0: '<f8', C order, shape (rows, columns), every bit kept.
+    [[nodiscard]] int Write_Npy(const std::string& path) const;
+    /// Writes .npy bytes to a stream (open it in binary mode); as the path form.
+    [[nodiscard]] int Write_Npy(std::ostream& out) const;
     ///@}
 
     /// \name Fields

@@ -89,6 +89,57 @@ constexpr Report kDotProduct{"::Dot_Product", kVectorShapes};
 constexpr Report kRangeCopy{"::Copy(NVector, int, int, int)",
                             "Specified range or position is inappropriate."};
 
+// NMatrix_makers.cpp.
+constexpr const char* kRandomBounds = "The range of random values must be low < high with high - low finite.";
+constexpr Report kRandomRange{"::Random", kRandomBounds};
+constexpr Report kFillRandomRange{"::Fill_Random", kRandomBounds};
+
+// NMatrix_files.cpp and NMatrix_io_*.cpp: the operations' report locations, and the
+// messages of the file faults in the order of kernels::File_Fault. A message is written
+// after where the fault lies ("line 4: ", "byte 10: ", or the path of the file).
+constexpr const char* kReadMatrixMarket = "::Read_Matrix_Market";
+constexpr const char* kWriteMatrixMarket = "::Write_Matrix_Market";
+constexpr const char* kReadCSV = "::Read_CSV";
+constexpr const char* kWriteCSV = "::Write_CSV";
+constexpr const char* kReadNpy = "::Read_Npy";
+constexpr const char* kWriteNpy = "::Write_Npy";
+constexpr const char* kFileFaults[] = {
+    "",
+    "The file cannot be opened for reading.",
+    "The input could not be read.",
+    "The output could not be written.",
+    "The matrix has a negative dimension or no buffer for its elements.",
+    "The first line is not a \"%%MatrixMarket matrix\" banner.",
+    "The banner names a format, field or symmetry that is not read.",
+    "The size line is missing or malformed.",
+    "The declared shape holds more elements than the reader accepts.",
+    "A symmetric matrix must be square.",
+    "The file is too short for the declared number of values.",
+    "A value is not a number.",
+    "A value is beyond the range of double.",
+    "The line does not hold the expected number of fields.",
+    "An entry's row or column is outside the matrix.",
+    "A symmetric matrix's entry lies above the diagonal.",
+    "The file ends before all declared entries.",
+    "The file holds more entries than declared.",
+    "The row does not hold as many values as the first row.",
+    "The file does not start with the .npy magic string.",
+    "The .npy version is not 1.0, 2.0 or 3.0.",
+    "The .npy header is cut short or is not the expected dictionary.",
+    "The element type is not an 8-byte float ('<f8' or '>f8').",
+    "The shape must have one or two dimensions, each at most 2147483647.",
+    "The file ends before the data that the shape declares.",
+    "The file holds bytes past the data that the shape declares."};
+
+/// Writes a file fault: at "<class name><operation>", the message kFileFaults[fault]
+/// after `where` and ": " (nothing when `where` is empty).
+inline void write_file_fault(const NObject& concerned, const char* operation,
+                             const std::string& where, int fault) {
+    const std::string message = kFileFaults[fault];
+    IO::NError_Output::Puts(concerned.class_name + operation,
+                            where.empty() ? message : where + ": " + message);
+}
+
 /// Writes `report` at the class name of `concerned`.
 inline void write(const NObject& concerned, const Report& report) {
     IO::NError_Output::Puts(concerned.class_name + report.operation, report.message);

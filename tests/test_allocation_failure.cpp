@@ -17,6 +17,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -231,6 +233,34 @@ const Operation kOperations[] = {
      }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
+    {"Ones", [](Objects&) { NMatrix m = NMatrix::Ones(3, 4); }},
+    {"Linspace", [](Objects&) { NMatrix m = NMatrix::Linspace(0.0, 1.0, 9); }},
+    {"Random", [](Objects&) { NMatrix m = NMatrix::Random(5, 6, 1, -1.0, 1.0); }},
+    {"Random refused", [](Objects&) { NMatrix m = NMatrix::Random(2, 2, 1, 1.0, 0.0); }},
+    {"Fill_Random refused", [](Objects& o) { (void)o.a.Fill_Random(1, 1.0, 0.0); }},
+    {"Read_CSV into another shape",
+     [](Objects& o) {
+         std::istringstream in("1,2\n3,4\n");
+         (void)o.a.Read_CSV(in);
+     }},
+    {"Read_Matrix_Market into the receiver's own shape",
+     [](Objects& o) {
+         std::istringstream in("%%MatrixMarket matrix coordinate real general\n3 4 1\n2 2 5\n");
+         (void)o.wrapped.Read_Matrix_Market(in);
+     }},
+    {"Read_Npy refused",
+     [](Objects& o) {
+         std::istringstream in(std::string("\x93NUMPY\x01\x00\x04\x00{}  ", 14));
+         (void)o.a.Read_Npy(in);
+     }},
+    {"Write_Matrix_Market, Write_CSV and Write_Npy",
+     [](Objects& o) {
+         NullBuffer null;
+         std::ostream out(&null);
+         (void)o.wrapped.Write_Matrix_Market(out);
+         (void)o.wrapped.Write_CSV(out);
+         (void)o.wrapped.Write_Npy(out);
+     }},
 };
 
 /// Runs `op` on fresh objects with allocation k made to fail. Returns true when the

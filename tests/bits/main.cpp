@@ -50,6 +50,9 @@ const Operation kOperations[] = {
     {"Copy(range)", range_copy},
     {"NLU/NCholesky", factorisations},
     {"Norms/Log_det/Expert", conditioning},
+    {"Random stream", random_stream},
+    {"Makers(Random,Linspace)", makers},
+    {"Files", files},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.
@@ -75,6 +78,11 @@ int main() {
                     static_cast<unsigned long long>(d.hash()));
     }
     std::cerr.rdbuf(standard_error);
+    if (stream_faults() != 0) {
+        std::fprintf(stderr, "%d words or values of the random stream differ from its derivation\n",
+                     stream_faults());
+        return 1;
+    }
     if (team_faults() != 0) {
         std::fprintf(stderr,
                      "%d threaded products did not form their team or differ from one thread's\n",

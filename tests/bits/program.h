@@ -144,6 +144,14 @@ void range_copy(Generator& g, Digest& d);
 void factorisations(Generator& g, Digest& d);
 void conditioning(Generator& g, Digest& d);
 
+// The makers, the random stream and the file formats (makers_files.cpp).
+void random_stream(Generator& g, Digest& d);
+void makers(Generator& g, Digest& d);
+void files(Generator& g, Digest& d);
+/// Words of the random stream, or Random elements, that differ from the model's
+/// derivation in random_stream: any makes the program fail, whatever the digests.
+int& stream_faults();
+
 }  // namespace norvalin_bits
 
 #endif  // NORVALIN_TESTS_BITS_PROGRAM_H

@@ -9,8 +9,10 @@
 #define NORVALIN_TESTS_MODEL_OPERATIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "matrix.h"
 
@@ -155,6 +157,45 @@ struct FactorOutcome {
 };
 FactorOutcome factor_solve(bool cholesky, bool transposed, Matrix a, Matrix b, Matrix& x,
                            std::string& err);
+// Makers and the random stream (makers.cpp).
+
+/// Word k (from 0) of the library's random stream for `seed`, and its conversions: the
+/// derivation written out in docs/reproducibility.md.
+std::vector<std::uint64_t> stream_words(std::uint64_t seed, long long count);
+double unit_value(std::uint64_t word);
+double range_value(double unit, double low, double high);
+/// Ones, Constant, Linspace and the Random makers: new owned matrices.
+Matrix constant(long long rows, long long columns, double value);
+Matrix linspace(double first, double last, long long count);
+Matrix random(long long rows, long long columns, std::uint64_t seed);
+bool refuses_random_range(double low, double high);
+Matrix random_range(long long rows, long long columns, std::uint64_t seed, double low,
+                    double high, std::string& err);
+/// Fill_Random(seed) and Fill_Random(seed, low, high) into m.
+int fill_random(Matrix& m, std::uint64_t seed);
+int fill_random_range(Matrix& m, std::uint64_t seed, double low, double high,
+                      std::string& err);
+
+// Files (files.cpp): what the writers write, and the readers' reports.
+
+/// The bytes of Write_CSV, Write_Matrix_Market and Write_Npy for rows x columns elements
+/// given row by row.
+std::string csv_text(long long rows, long long columns, const std::vector<double>& elements);
+std::string matrix_market_text(long long rows, long long columns,
+                               const std::vector<double>& elements);
+std::string npy_bytes(long long rows, long long columns, const std::vector<double>& elements);
+
+/// The faults of the readers and writers, as their reports word them.
+enum class File_Fault {
+    Open, Read, Write, Not_Writable, Banner, Banner_Kind, Size_Line, Too_Large, Not_Square,
+    Too_Short, Number, Out_Of_Range, Fields, Index, Upper_Entry, Missing_Entries,
+    Extra_Entries, Ragged, Npy_Magic, Npy_Version, Npy_Header, Npy_Descr, Npy_Shape,
+    Npy_Truncated, Npy_Trailing
+};
+/// The report of a file fault at "<class_name>::<operation>", where the input went wrong
+/// being `where` ("line 3", "byte 8", a path, or empty).
+std::string file_report(const std::string& class_name, const std::string& operation,
+                        const std::string& where, File_Fault fault);
 
 }  // namespace norvalin_model
 

@@ -21,6 +21,8 @@ const char* const kNotPositiveDefinite = "The matrix is not positive definite.";
 const char* const kRankDeficient = "The matrix is rank deficient.";
 const char* const kNotSquare = "Specified matrix is not square.";
 const char* const kRagged = "Rows of the initializer list are not of one length.";
+const char* const kRandomBounds =
+    "The range of random values must be low < high with high - low finite.";
 
 std::string size_message(const std::string& operation) {
     return "Error of matrix size in calculating " + operation + "!";

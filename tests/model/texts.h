@@ -24,6 +24,8 @@ extern const char* const kNotPositiveDefinite;
 extern const char* const kRankDeficient;
 extern const char* const kNotSquare;
 extern const char* const kRagged;
+// The makers' refusal of a range to draw random values from.
+extern const char* const kRandomBounds;
 
 /// "Error of matrix size in calculating <operation>!", the size message of Multi and of
 /// the solvers.

@@ -44,7 +44,8 @@ bool Generator::build(Op& op) {
         Kind::TransposeNew,  Kind::Identity,      Kind::GetLine,       Kind::GetLine,
         Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
         Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
-        Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares};
+        Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares,
+        Kind::FillRandom};
     op.kind = rng_.pick(kMatrixOps);
     op.t = any(objects);
     op.a = any(objects);
@@ -269,6 +270,14 @@ bool Generator::build(Op& op) {
         }
         case Kind::Reduce:
             op.i[0] = rng_.below(4);
+            return true;
+        case Kind::FillRandom:
+            // A seed, and for the range form a low bound and a width of -1 to 3 (a width
+            // of 0 or less is refused).
+            op.i[0] = rng_.between(0, 1000);
+            op.flag = rng_.chance(60);
+            op.x = random_value(rng_);
+            op.i[1] = rng_.between(-1, 3);
             return true;
         case Kind::Solve:
         case Kind::Inverse:

@@ -105,6 +105,7 @@ enum class Kind {
     ExpertSolve,
     SolverValue,
     FactorSolve,
+    FillRandom,
     kCount
 };
 

@@ -221,6 +221,12 @@ Outcome run_library(const Op& op, LibWorld& w) {
             case Kind::Identity:
                 o.result = status(obj(op.t).Identity());
                 break;
+            case Kind::FillRandom: {
+                const auto seed = static_cast<std::uint64_t>(op.i[0]);
+                o.result = status(op.flag ? obj(op.t).Fill_Random(seed, op.x, op.x + op.i[1])
+                                          : obj(op.t).Fill_Random(seed));
+                break;
+            }
             case Kind::GetLine:
                 o.result = status(op.flag ? obj(op.t).Get_Row(op.i[0], vec(op.a))
                                           : obj(op.t).Get_Column(op.i[0], vec(op.a)));

@@ -156,6 +156,13 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Identity:
                 o.result = status(model::identity(obj(op.t)));
                 break;
+            case Kind::FillRandom: {
+                const auto seed = static_cast<std::uint64_t>(op.i[0]);
+                o.result = status(op.flag ? model::fill_random_range(obj(op.t), seed, op.x,
+                                                                     op.x + op.i[1], o.err)
+                                          : model::fill_random(obj(op.t), seed));
+                break;
+            }
             case Kind::GetLine:
                 o.result = status(model::get_line(obj(op.t), op.flag, op.i[0], obj(op.a), o.err));
                 break;
