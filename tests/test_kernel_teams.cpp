@@ -50,8 +50,12 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
     // clang-format off
     const Case cases[] = {
         {64, 64, 64, 15, 1},         // 0.5 million operations: one thread
-        {200, 200, 200, 64, 1},      // 16 million: one thread's share
-        {400, 400, 400, 64, 8},      // 128 million: eight shares of 16 million
+        {100, 100, 100, 15, 1},      // 2 million: one thread's share
+        {128, 128, 128, 15, 2},      // 4.2 million: two shares of 2 million
+        {200, 200, 200, 64, 8},      // 16 million: eight shares
+        {256, 256, 256, 4, 4},       // 34 million: every thread asked for
+        {256, 256, 256, 7, 7},
+        {400, 400, 400, 64, 64},     // 128 million: 64 shares, 67 bands of 6 rows
         {2048, 2048, 2048, 15, 15},  // enough for every thread asked for
         {2048, 2048, 2048, 1, 1},
         {12, 4096, 4096, 15, 2},     // two bands of 6 rows

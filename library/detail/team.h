@@ -15,6 +15,8 @@
 //                default (omp_get_max_threads).
 //   team         the threads to run on; 1 or less: the calling thread only, no team is
 //                started.
+//   granule      the rows that a band is a multiple of (1 or less: kTileRows); the bits
+//                do not depend on it.
 //
 // Refusal
 //   None. product_team always returns at least 1.
@@ -22,12 +24,14 @@
 // Order of operations
 //   product_team: no more threads than bands of kTileRows rows, and none with less than
 //   kMinFlopsPerThread of work (2 m n p in all); 1 when m, n or p is 0 or less.
-//   multiply_parallel: the rows are cut into bands of whole register tiles, a few per
-//   thread (kBandsPerThread) and at least kRowBlock rows where there are enough; the
-//   threads take bands one at a time as they finish their last one, so a thread that
-//   loses its processor holds up only its own band. Each band is one call of `kernel`,
-//   so every element gets exactly the additions it gets on one thread: the bits depend
-//   neither on the team nor on which thread takes a band.
+//   multiply_parallel: the rows are cut into bands of whole granules (`granule` rows: the
+//   kernel's register tile or row group), a few per thread (kBandsPerThread) and at least
+//   kMinBandRows rows where there are enough. The bands are handed out one at a time
+//   from a shared counter as threads finish their last one, so a thread that loses its
+//   processor holds up only its own band, and a thread that starts late finds the others
+//   already taken. Each band is one call of `kernel`, so every element gets exactly the
+//   additions it gets on one thread: the bits depend neither on the team nor on which
+//   thread takes a band.
 #ifndef NORVALIN_DETAIL_TEAM_H
 #define NORVALIN_DETAIL_TEAM_H
 
@@ -37,14 +41,18 @@ namespace Norvalin {
 namespace kernels {
 
 /// Least work, in floating-point operations (2 m n p for a product), that product_team
-/// gives each thread: about half a millisecond on one core, so that the start of a team
-/// and a thread that waits a moment for a processor cost little against the work. Teams
-/// for smaller shares of work were faster on an idle machine but stalled for
-/// milliseconds on a busy one.
-constexpr double kMinFlopsPerThread = 1.6e7;
+/// gives each thread: about a tenth of a millisecond on one core, some twenty times the
+/// cost of waking a team, so that a team of any size is faster than the calling thread
+/// alone. A team that small can afford a thread that waits for a processor because the
+/// bands are handed out as threads come (multiply_parallel).
+constexpr double kMinFlopsPerThread = 2.0e6;
+
+/// Fewest rows of a band where the rows suffice: a band packs every strip of b it
+/// multiplies, and below this the packing costs more than a tenth of the band's work.
+constexpr long long kMinBandRows = 24;
 
 /// Bands of rows per thread that multiply_parallel aims for (fewer when the bands would
-/// get shorter than kRowBlock rows).
+/// get shorter than kMinBandRows rows).
 constexpr long long kBandsPerThread = 4;
 
 int product_team(int m, int n, int p, int threads);
@@ -57,7 +65,7 @@ int product_team(int m, int n, int p, int threads);
 void set_min_flops_per_thread_for_testing(int flops);
 
 void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,
-                       int n, int p, int team);
+                       int n, int p, int team, int granule = 0);
 
 }  // namespace kernels
 }  // namespace Norvalin
