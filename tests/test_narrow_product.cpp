@@ -89,6 +89,29 @@ TEST(NarrowProduct, ThinAndShortRoutinesAreBitIdenticalToTheTextbookLoop) {
     }
 }
 
+// Every shape the small routines take, 0 to 8 in each dimension: each width of their
+// vectors, with and without padded columns.
+TEST(NarrowProduct, SmallRoutinesAreBitIdenticalToTheTextbookLoopForEveryShape) {
+    const int s = kernels::kSmallDimension;
+    std::uint32_t seed = 20000;
+    for (const kernels::Variant* variant : runnable_variants()) {
+        for (int m = 0; m <= s; ++m) {
+            for (int n = 0; n <= s; ++n) {
+                for (int p = 0; p <= s; ++p) {
+                    const Operands o = operands_of({m, n, p}, seed++);
+                    SCOPED_TRACE(std::string(variant->name) + " small " + shape_name(m, n, p));
+                    // One element past the product must stay as it was.
+                    std::vector<double> out(o.expected.size() + 1, 12345.0);
+                    variant->multiply_small(out.data(), o.a.data(), o.b.data(), m, n, p);
+                    ASSERT_EQ(norvalin_test::bits(out.back()), norvalin_test::bits(12345.0));
+                    out.pop_back();
+                    ASSERT_EQ(first_difference(out, o.expected), -1);
+                }
+            }
+        }
+    }
+}
+
 // Sums that start from their first product, or that add products out of order, show in
 // these rows: -0.0 products (the sum from +0.0 is +0.0), overflow, cancellation and
 // inf - inf. Each row of a meets b as a thin column, and as the one row of a short

@@ -24,7 +24,7 @@ void product(double* out, const double* a, const double* b, Shape shape, int thr
         return;
     }
     if (m <= kSmallDimension && n <= kSmallDimension && p <= kSmallDimension) {
-        small_product(out, a, b, m, n, p);
+        multiply_small(out, a, b, m, n, p);
         return;
     }
     MultiplyFn kernel = multiply;

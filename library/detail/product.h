@@ -21,8 +21,9 @@
 //   new) can fail, as std::bad_alloc, before out is written.
 //
 // Order of operations
-//   1. m, n and p all at most kSmallDimension: small_product (small_product.h), built on
-//      the stack and copied, whatever the overlap; nothing below applies;
+//   1. m, n and p all at most kSmallDimension: the variant's small product
+//      (small_product.h), built on the stack and copied, whatever the overlap; nothing
+//      below applies;
 //   2. the kernel, by shape: p at most kThinColumns, the variant's thin product; else m
 //      at most kShortRows, its short product (narrow_product.h); else its blocked
 //      multiply (variants.h);
