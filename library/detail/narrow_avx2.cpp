@@ -228,10 +228,6 @@ NORVALIN_TARGET_AVX2 void multiply_thin_avx2(double* out, const double* a, const
             return thin_avx2<5>(out, a, b, m, n);
         case 6:
             return thin_avx2<6>(out, a, b, m, n);
-        case 7:
-            return thin_avx2<7>(out, a, b, m, n);
-        case 8:
-            return thin_avx2<8>(out, a, b, m, n);
         default:
             return multiply_avx2(out, a, b, m, n, p);
     }

@@ -63,10 +63,6 @@ void multiply_thin_generic(double* out, const double* a, const double* b, int m,
             return thin<5>(out, a, b, m, n);
         case 6:
             return thin<6>(out, a, b, m, n);
-        case 7:
-            return thin<7>(out, a, b, m, n);
-        case 8:
-            return thin<8>(out, a, b, m, n);
         default:
             return multiply_generic(out, a, b, m, n, p);
     }

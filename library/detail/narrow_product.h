@@ -39,8 +39,9 @@
 namespace Norvalin {
 namespace kernels {
 
-/// Most columns of b that the thin routines take.
-constexpr int kThinColumns = 8;
+/// Most columns of b that the thin routines take: from 7 columns on, the blocked
+/// product's 8-column strips are faster.
+constexpr int kThinColumns = 6;
 
 /// Most rows of a that the short routines take.
 constexpr int kShortRows = 4;

@@ -11,7 +11,7 @@
 
 namespace norvalin_bits {
 
-/// Thin products (1 to 8 columns of b, 9 past them), short ones (1 to 4 rows of a, 5 past
+/// Thin products (1 to 6 columns of b, 7 to 9 past them), short ones (1 to 4 rows of a, 5 past
 /// them) and small ones (up to 8 in every dimension, 9 past it), with row counts and
 /// depths on both sides of the row groups and steps of the vector code. Each product runs
 /// on one thread, then on teams of 2, 3 and 7 that must give its bits; the square and

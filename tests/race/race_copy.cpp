@@ -95,7 +95,7 @@ int grid() {
     }
     // Products on explicit teams (small shapes too, which Multi itself keeps on one
     // thread): each must equal the one-thread product bit for bit.
-    // The blocked kernel, then the thin kernel (b of 1 to 8 columns, bands in its row
+    // The blocked kernel, then the thin kernel (b of 1 to 6 columns, bands in its row
     // groups) and the short one (a of 1 to 4 rows).
     struct Shape {
         int m, n, p;
