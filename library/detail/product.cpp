@@ -35,7 +35,7 @@ void product(double* out, const double* a, const double* b, Shape shape, int thr
     } else if (m <= kShortRows) {
         kernel = multiply_short;
     }
-    const int team = product_team(m, n, p, threads);
+    const int team = team_for_load(product_team(m, n, p, threads));
     const std::size_t rows = static_cast<std::size_t>(m);
     const std::size_t inner = static_cast<std::size_t>(n);
     const std::size_t columns = static_cast<std::size_t>(p);

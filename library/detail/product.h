@@ -27,7 +27,7 @@
 //   2. the kernel, by shape: p at most kThinColumns, the variant's thin product; else m
 //      at most kShortRows, its short product (narrow_product.h); else its blocked
 //      multiply (variants.h);
-//   3. the team: product_team(m, max(n, 0), p, threads);
+//   3. the team: product_team(m, max(n, 0), p, threads), cut by team_for_load;
 //   4. when out shares an element with a (m x n) or b (n x p), the product is built
 //      aside in a new buffer and then copied into out; otherwise it is written into out
 //      directly;

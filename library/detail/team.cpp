@@ -9,12 +9,17 @@
 #include <cstddef>
 
 #include "blocked_product.h"  // kTileRows
+#include "processors.h"
 
 namespace Norvalin {
 namespace kernels {
 
 namespace {
 std::atomic<int> min_flops_for_testing{0};
+/// The size of the last team multiply_parallel ran on (1: the calling thread alone): its
+/// workers may still spin, ready to run, when the next product counts the free
+/// processors.
+std::atomic<int> last_team{1};
 }  // namespace
 
 void set_min_flops_per_thread_for_testing(int flops) {
@@ -41,8 +46,16 @@ int product_team(int m, int n, int p, int threads) {
     return team > 1 ? static_cast<int>(team) : 1;
 }
 
+int team_for_load(int team) {
+    if (team <= 1 || min_flops_for_testing.load(std::memory_order_relaxed) > 0) {
+        return team > 1 ? team : 1;
+    }
+    return std::min(team, free_processors(last_team.load(std::memory_order_relaxed) - 1));
+}
+
 void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,
                        int n, int p, int team, int granule) {
+    last_team.store(team > 1 && m > 1 ? team : 1, std::memory_order_relaxed);
     if (team <= 1 || m <= 1) {
         kernel(out, a, b, m, n, p);
         return;

@@ -4,6 +4,7 @@
 //
 // Purpose
 //   product_team      how many threads an m x n times n x p product is worth.
+//   team_for_load     how many of them the machine can run now.
 //   multiply_parallel out = a times b as one variant's MultiplyFn computes it, shared out
 //                     among a team, with the bits of one call on the calling thread.
 //
@@ -24,6 +25,8 @@
 // Order of operations
 //   product_team: no more threads than bands of kTileRows rows, and none with less than
 //   kMinFlopsPerThread of work (2 m n p in all); 1 when m, n or p is 0 or less.
+//   team_for_load: no more threads than free_processors (processors.h) finds, counting
+//   the workers of the last team multiply_parallel ran on as this process's own.
 //   multiply_parallel: the rows are cut into bands of whole granules (`granule` rows: the
 //   kernel's register tile or row group), a few per thread (kBandsPerThread) and at least
 //   kMinBandRows rows where there are enough. The bands are handed out one at a time
@@ -57,10 +60,16 @@ constexpr long long kBandsPerThread = 4;
 
 int product_team(int m, int n, int p, int threads);
 
+/// `team` cut to the processors that other work leaves free (processors.h), at least 1;
+/// `team` itself while the test switch below is set, so that checks form their teams.
+/// The cut only decides how many threads share the bands, never a bit.
+int team_for_load(int team);
+
 /// While `flops` is positive, product_team gives each thread at least `flops` of work in
-/// place of kMinFlopsPerThread (0 or less: back to it), so that checks form real teams on
-/// small products. The cap only decides how many threads share the bands of rows, never
-/// what an element adds, so no bit depends on it. Not for use outside tests: it is a
+/// place of kMinFlopsPerThread (0 or less: back to it), and team_for_load cuts no team,
+/// so that checks form real teams on small products and on a busy machine. Both only
+/// decide how many threads share the bands of rows, never what an element adds, so no
+/// bit depends on them. Not for use outside tests: it is a
 /// process-wide switch.
 void set_min_flops_per_thread_for_testing(int flops);
 
