@@ -48,7 +48,7 @@ constexpr int kShortRows = 4;
 
 /// Rows of a that one step of the AVX2 thin routine takes at most: the band granule that
 /// keeps a team's bands of a thin product in whole steps.
-constexpr int kThinRowGroup = 16;
+constexpr int kThinRowGroup = 8;
 
 void multiply_thin_generic(double* out, const double* a, const double* b, int m, int n, int p);
 void multiply_short_generic(double* out, const double* a, const double* b, int m, int n, int p);
