@@ -163,6 +163,86 @@ void product_openblas(benchmark::State& state) {
 }
 #endif
 
+/// The narrow shapes: name, m, n, p.
+struct NarrowShape {
+    const char* name;
+    int m, n, p;
+};
+const NarrowShape kNarrow[] = {
+    {"matrix_vector", 1024, 1024, 1}, {"matrix_vector", 2048, 2048, 1},
+    {"matrix_vector", 4096, 4096, 1}, {"vector_matrix", 1, 1024, 1024},
+    {"vector_matrix", 1, 2048, 2048}, {"vector_matrix", 1, 4096, 4096},
+    {"thin_2", 2048, 2048, 2},        {"thin_4", 2048, 2048, 4},
+    {"thin_8", 2048, 2048, 8},
+};
+
+/// narrow/<impl>/<shape index>: the products of kNarrow on one thread.
+void product_narrow(benchmark::State& state, ThreadedProduct product) {
+    const NarrowShape& s = kNarrow[state.range(0)];
+    const Operands& o = operands(s.m, s.n, s.p);
+    std::vector<double> c(o.reference.size());
+    for (auto _ : state) {
+        product(c.data(), o.a.data(), o.b.data(), s.m, s.n, s.p, 1);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(s.name) + " " + std::to_string(s.m) + "x" + std::to_string(s.n) +
+                   "x" + std::to_string(s.p));
+    set_flops(state, s.m, s.n, s.p);
+    set_identical(state, c.data(), s.m, s.n, s.p);
+}
+
+/// small/norvalin/<n>: Multi of n x n matrices into an existing receiver, in nanoseconds.
+void product_small_multi(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Operands& o = operands(n);
+    NMatrix a(n, n, const_cast<double*>(o.a.data()));
+    NMatrix b(n, n, const_cast<double*>(o.b.data()));
+    NMatrix c(n, n);
+    for (auto _ : state) {
+        c.Multi(a, b);
+        benchmark::DoNotOptimize(c.data);
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+    set_identical(state, c.data, n);
+}
+
+#if defined(NORVALIN_BENCH_EIGEN)
+/// small/eigen/<n>: the same product through the native Eigen baseline's dynamic-size
+/// matrices, into existing storage.
+void product_small_eigen(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Operands& o = operands(n);
+    std::vector<double> c(o.reference.size());
+    for (auto _ : state) {
+        baseline::eigen_native_product(c.data(), o.a.data(), o.b.data(), n, n, n, 1);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    set_flops(state, n);
+}
+#endif
+
+/// The narrow shapes and the small products, for every implementation in `threaded`.
+void register_narrow(const std::vector<std::pair<const char*, ThreadedProduct>>& threaded) {
+    for (const auto& [impl, function] : threaded) {
+        const ThreadedProduct f = function;
+        auto* b = benchmark::RegisterBenchmark(("narrow/" + std::string(impl)).c_str(),
+                                               [f](benchmark::State& s) { product_narrow(s, f); });
+        for (int i = 0; i < static_cast<int>(std::size(kNarrow)); ++i) {
+            b->Arg(i);
+        }
+        b->UseRealTime()->Unit(benchmark::kMicrosecond);
+    }
+    auto* small = benchmark::RegisterBenchmark("small/norvalin", product_small_multi);
+    small->DenseRange(2, 8)->UseRealTime()->Unit(benchmark::kNanosecond);
+#if defined(NORVALIN_BENCH_EIGEN)
+    auto* eigen = benchmark::RegisterBenchmark("small/eigen", product_small_eigen);
+    eigen->DenseRange(2, 8)->UseRealTime()->Unit(benchmark::kNanosecond);
+#endif
+}
+
 }  // namespace
 
 int all_cpus() {
@@ -250,6 +330,7 @@ void register_products() {
         }
         shapes->UseRealTime()->Unit(benchmark::kMicrosecond);
     }
+    register_narrow(threaded);
 }
 
 }  // namespace norvalin_bench

@@ -207,10 +207,11 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     int Multi(const NMatrix& a, const NMatrix& b);
     /// this = a x b as Multi(a, b), on up to `threads` OpenMP threads (0 or less: the
     /// OpenMP runtime's default). The team is capped by the work, so that no thread gets
-    /// less than 1.6 x 10^7 floating-point operations: small products run on the calling
-    /// thread alone. Each element is computed by one thread in the same order, so
-    /// the bits equal Multi(a, b)'s for every thread count. Same refusals and report as
-    /// Multi(a, b) (location NMatrix::Multi); 1 on refusal, 0 otherwise.
+    /// less than 2 x 10^6 floating-point operations (small products run on the calling
+    /// thread alone), and by the CPUs that other running threads leave free. Each element
+    /// is computed by one thread in the same order, so the bits equal Multi(a, b)'s for
+    /// every thread count. Same refusals and report as Multi(a, b) (location
+    /// NMatrix::Multi); 1 on refusal, 0 otherwise.
     int Multi(const NMatrix& a, const NMatrix& b, int threads);
 
     /// this(i, j) = a(i, j) * b(i, j): the element-wise product, one IEEE multiplication

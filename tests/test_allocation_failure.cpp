@@ -53,6 +53,7 @@ struct Objects {
         fill(a, 1.0);
         fill(b, -2.0);
         fill(square, 0.25);
+        fill(wide_square, -0.75);
         fill(row, 3.0);
         fill(column, -1.5);
         fill(long_row, 7.0);
@@ -70,7 +71,7 @@ struct Objects {
     /// Every object, in a fixed order, for snapshots.
     std::vector<const NMatrix*> all() const {
         return {&a,           &b,   &square, &wrapped,  &row,  &column, &long_row, &long_wrapped,
-                &wrapped_row, &spd, &rhs,    &solution, &tall, &fit,    &empty};
+                &wrapped_row, &spd, &rhs,    &solution, &tall, &fit,    &empty, &wide_square};
     }
 
     std::array<double, 12> array{};
@@ -90,6 +91,9 @@ struct Objects {
     NMatrix tall{{1, 0}, {0, 1}, {1, 1}};
     NMatrix fit{2, 1};
     NMatrix empty;
+    // Past the small products, which build on the stack: its product with itself
+    // allocates the buffer aside.
+    NMatrix wide_square{9, 9, nullptr};
 };
 
 /// Everything an operation could change in one object.
@@ -136,7 +140,8 @@ const Operation kOperations[] = {
     {"operator= of a parallel copy", [](Objects& o) { o.long_wrapped = o.long_row; }},
     {"operator= refused", [](Objects& o) { o.a = o.b; }},
     {"NVector operator=", [](Objects& o) { o.row = o.column; }},
-    {"Multi into an operand", [](Objects& o) { o.square.Multi(o.square, o.square); }},
+    {"Multi into an operand",
+     [](Objects& o) { o.wide_square.Multi(o.wide_square, o.wide_square); }},
     {"Multi refused", [](Objects& o) { o.a.Multi(o.a, o.a); }},
     {"Add refused", [](Objects& o) { o.a.Add(o.a, o.b); }},
     {"Sub refused", [](Objects& o) { o.a.Sub(o.b, o.a); }},

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>
+#include <detail/processors.h>
 #include <detail/team.h>
 #include <detail/variants.h>
 
 #include <omp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/allocations.h"
+#include "support/work_cap.h"
 #include "test_kernels.h"
 
 using namespace norvalin_kernel_test;
@@ -50,8 +55,12 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
     // clang-format off
     const Case cases[] = {
         {64, 64, 64, 15, 1},         // 0.5 million operations: one thread
-        {200, 200, 200, 64, 1},      // 16 million: one thread's share
-        {400, 400, 400, 64, 8},      // 128 million: eight shares of 16 million
+        {100, 100, 100, 15, 1},      // 2 million: one thread's share
+        {128, 128, 128, 15, 2},      // 4.2 million: two shares of 2 million
+        {200, 200, 200, 64, 8},      // 16 million: eight shares
+        {256, 256, 256, 4, 4},       // 34 million: every thread asked for
+        {256, 256, 256, 7, 7},
+        {400, 400, 400, 64, 64},     // 128 million: 64 shares, 67 bands of 6 rows
         {2048, 2048, 2048, 15, 15},  // enough for every thread asked for
         {2048, 2048, 2048, 1, 1},
         {12, 4096, 4096, 15, 2},     // two bands of 6 rows
@@ -70,6 +79,54 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
     EXPECT_EQ(kernels::product_team(2048, 2048, 2048, -3), all);
 }
 
+// The cut by the machine's load keeps a team within what was asked and within the
+// processors, never below one thread, and is off while the test switch is set. With a
+// spinning thread on every processor, no processor is free.
+TEST(Kernels, TheLoadCutKeepsTeamsWithinTheFreeProcessors) {
+    const int processors = omp_get_num_procs();
+    EXPECT_EQ(kernels::team_for_load(1), 1);
+    EXPECT_EQ(kernels::team_for_load(0), 1);
+    for (int team : {2, 7, 64}) {
+        const int cut = kernels::team_for_load(team);
+        EXPECT_GE(cut, 1);
+        EXPECT_LE(cut, std::min(team, processors));
+    }
+    // Threads of this process that may be ready count as free.
+    EXPECT_EQ(kernels::free_processors(1 << 20), processors);
+    {
+        const norvalin_test::LowWorkCap real_teams;
+        EXPECT_EQ(kernels::team_for_load(64), 64);
+    }
+#if defined(__linux__)
+    // A product on the calling thread alone: no worker of an earlier team counts as free.
+    double one = 0.0;
+    const double two = 2.0;
+    kernels::multiply_parallel(kernels::multiply, &one, &two, &two, 1, 1, 1, 1);
+    ASSERT_EQ(one, 4.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < processors; ++i) {
+        spinners.emplace_back([&] {
+            started.fetch_add(1);
+            while (!stop.load()) {
+            }
+        });
+    }
+    while (started.load() < processors) {
+        std::this_thread::yield();
+    }
+    const int free = kernels::free_processors(0);
+    const int cut = kernels::team_for_load(processors);
+    stop.store(true);
+    for (std::thread& t : spinners) {
+        t.join();
+    }
+    EXPECT_EQ(free, 1);
+    EXPECT_EQ(cut, 1);
+#endif
+}
+
 TEST(Kernels, ThreadedMultiIsBitIdenticalToMultiForEveryThreadCount) {
     // Large enough for a team of several threads (2 m n p is about 69 million).
     const int m = 384, n = 300, p = 301;
@@ -82,6 +139,8 @@ TEST(Kernels, ThreadedMultiIsBitIdenticalToMultiForEveryThreadCount) {
     NMatrix out(m, p, nullptr);
     ASSERT_EQ(out.Multi(left, right), 0);
     EXPECT_EQ(first_difference(std::vector<double>(out.data, out.data + m * p), expected), -1);
+    // Teams of the size asked for, however busy the machine.
+    const norvalin_test::LowWorkCap real_teams;
     for (int threads : {1, 2, 3, 4, 5, 8, 15, 16, 64, 0, -1}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         out.Fill(-1.0);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/elements.h"
+#include "support/work_cap.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ TEST(ProductOnSmallStacksTest, TeamsOfSeveralThreadsGiveTheBitsOfOneThread) {
     NMatrix one(m, p, nullptr);
     ASSERT_EQ(one.Multi(left, right), 0);
     const std::vector<double> expected(one.data, one.data + static_cast<std::size_t>(m) * p);
+    // Teams of the size asked for, however busy the machine.
+    const norvalin_test::LowWorkCap real_teams;
     for (const bool refuse : {false, true}) {
         const HeapStripRefused heap(refuse);
         for (const int threads : {2, 4, 7}) {

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "arrays.h"
+#include "blocked_product.h"
+#include "narrow_product.h"
+#include "small_product.h"
 #include "team.h"
 #include "variants.h"
 
@@ -20,7 +23,19 @@ void product(double* out, const double* a, const double* b, Shape shape, int thr
     if (m <= 0 || p <= 0) {
         return;
     }
-    const int team = product_team(m, n, p, threads);
+    if (m <= kSmallDimension && n <= kSmallDimension && p <= kSmallDimension) {
+        multiply_small(out, a, b, m, n, p);
+        return;
+    }
+    MultiplyFn kernel = multiply;
+    int granule = kTileRows;
+    if (p <= kThinColumns) {
+        kernel = multiply_thin;
+        granule = kThinRowGroup;
+    } else if (m <= kShortRows) {
+        kernel = multiply_short;
+    }
+    const int team = team_for_load(product_team(m, n, p, threads));
     const std::size_t rows = static_cast<std::size_t>(m);
     const std::size_t inner = static_cast<std::size_t>(n);
     const std::size_t columns = static_cast<std::size_t>(p);
@@ -29,11 +44,11 @@ void product(double* out, const double* a, const double* b, Shape shape, int thr
         // out is overwritten while the product still reads the operands: build the
         // product aside, then store it.
         std::unique_ptr<double[]> aside(new double[count]);
-        multiply_parallel(multiply, aside.get(), a, b, m, n, p, team);
+        multiply_parallel(kernel, aside.get(), a, b, m, n, p, team, granule);
         std::copy_n(aside.get(), count, out);
         return;
     }
-    multiply_parallel(multiply, out, a, b, m, n, p, team);
+    multiply_parallel(kernel, out, a, b, m, n, p, team, granule);
 }
 
 }  // namespace kernels

@@ -21,12 +21,18 @@
 //   new) can fail, as std::bad_alloc, before out is written.
 //
 // Order of operations
-//   1. the team: product_team(m, max(n, 0), p, threads);
-//   2. when out shares an element with a (m x n) or b (n x p), the product is built
+//   1. m, n and p all at most kSmallDimension: the variant's small product
+//      (small_product.h), built on the stack and copied, whatever the overlap; nothing
+//      below applies;
+//   2. the kernel, by shape: p at most kThinColumns, the variant's thin product; else m
+//      at most kShortRows, its short product (narrow_product.h); else its blocked
+//      multiply (variants.h);
+//   3. the team: product_team(m, max(n, 0), p, threads), cut by team_for_load;
+//   4. when out shares an element with a (m x n) or b (n x p), the product is built
 //      aside in a new buffer and then copied into out; otherwise it is written into out
 //      directly;
-//   3. the product itself: multiply_parallel (team.h) of the chosen variant's multiply
-//      (variants.h), so each element sums its products from +0.0 in increasing k.
+//   5. the product itself: multiply_parallel (team.h) of the chosen kernel, so each
+//      element sums its products from +0.0 in increasing k, whatever the kernel.
 #ifndef NORVALIN_DETAIL_PRODUCT_H
 #define NORVALIN_DETAIL_PRODUCT_H
 

@@ -8,13 +8,18 @@
 #include <atomic>
 #include <cstddef>
 
-#include "blocked_product.h"  // kRowBlock, kTileRows
+#include "blocked_product.h"  // kTileRows
+#include "processors.h"
 
 namespace Norvalin {
 namespace kernels {
 
 namespace {
 std::atomic<int> min_flops_for_testing{0};
+/// The size of the last team multiply_parallel ran on (1: the calling thread alone): its
+/// workers may still spin, ready to run, when the next product counts the free
+/// processors.
+std::atomic<int> last_team{1};
 }  // namespace
 
 void set_min_flops_per_thread_for_testing(int flops) {
@@ -41,8 +46,16 @@ int product_team(int m, int n, int p, int threads) {
     return team > 1 ? static_cast<int>(team) : 1;
 }
 
+int team_for_load(int team) {
+    if (team <= 1 || min_flops_for_testing.load(std::memory_order_relaxed) > 0) {
+        return team > 1 ? team : 1;
+    }
+    return std::min(team, free_processors(last_team.load(std::memory_order_relaxed) - 1));
+}
+
 void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const double* b, int m,
-                       int n, int p, int team) {
+                       int n, int p, int team, int granule) {
+    last_team.store(team > 1 && m > 1 ? team : 1, std::memory_order_relaxed);
     if (team <= 1 || m <= 1) {
         kernel(out, a, b, m, n, p);
         return;
@@ -50,17 +63,25 @@ void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const do
     const std::size_t lda = static_cast<std::size_t>(n > 0 ? n : 0);
     const std::size_t ld = static_cast<std::size_t>(p > 0 ? p : 0);
     const long long rows = m;
+    const long long unit = granule > 1 ? granule : kTileRows;
     const long long per_thread = (rows + team - 1) / team;
-    long long band = std::max<long long>(kRowBlock, per_thread / kBandsPerThread);
+    long long band = std::max<long long>(kMinBandRows, per_thread / kBandsPerThread);
     band = std::min(band, per_thread);
-    band = (band + kTileRows - 1) / kTileRows * kTileRows;
+    band = (band + unit - 1) / unit * unit;
     const long long bands = (rows + band - 1) / band;
-#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
-    for (long long i = 0; i < bands; ++i) {
-        const long long begin = i * band;
-        const long long end = std::min(rows, begin + band);
-        kernel(out + static_cast<std::size_t>(begin) * ld,
-               a + static_cast<std::size_t>(begin) * lda, b, static_cast<int>(end - begin), n, p);
+    // Each thread takes the next band from the counter until none is left: the threads
+    // that run take the work of one that waits for a processor.
+    std::atomic<long long> next{0};
+#pragma omp parallel num_threads(team)
+    {
+        for (long long i = next.fetch_add(1, std::memory_order_relaxed); i < bands;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            const long long begin = i * band;
+            const long long end = std::min(rows, begin + band);
+            kernel(out + static_cast<std::size_t>(begin) * ld,
+                   a + static_cast<std::size_t>(begin) * lda, b, static_cast<int>(end - begin), n,
+                   p);
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "narrow_product.h"
+#include "small_product.h"
+
 namespace Norvalin {
 namespace kernels {
 
@@ -17,8 +20,10 @@ bool always() {
 /// In order of preference: a later variant of the table is never faster than an earlier
 /// one that is available.
 const Variant kTable[] = {
-    {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2},
-    {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic},
+    {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2, multiply_thin_avx2,
+     multiply_short_avx2, small_product_avx2},
+    {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic,
+     multiply_thin_generic, multiply_short_generic, small_product_generic},
 };
 
 std::atomic<const Variant*> forced{nullptr};
@@ -74,6 +79,18 @@ void multiply(double* out, const double* a, const double* b, int m, int n, int p
 
 void scale(double* v, long long count, double x) {
     active().scale(v, count, x);
+}
+
+void multiply_thin(double* out, const double* a, const double* b, int m, int n, int p) {
+    active().multiply_thin(out, a, b, m, n, p);
+}
+
+void multiply_short(double* out, const double* a, const double* b, int m, int n, int p) {
+    active().multiply_short(out, a, b, m, n, p);
+}
+
+void multiply_small(double* out, const double* a, const double* b, int m, int n, int p) {
+    active().multiply_small(out, a, b, m, n, p);
 }
 
 }  // namespace kernels

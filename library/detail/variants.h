@@ -47,6 +47,9 @@ struct Variant {
     MultiplyFn multiply;                 ///< k-blocks of kMaxKBlock
     BlockedMultiplyFn multiply_blocked;  ///< k-blocks chosen by the caller
     ScaleFn scale;
+    MultiplyFn multiply_thin;   ///< b of 1 .. kThinColumns columns (narrow_product.h)
+    MultiplyFn multiply_short;  ///< a of 1 .. kShortRows rows (narrow_product.h)
+    MultiplyFn multiply_small;  ///< every dimension at most kSmallDimension (small_product.h)
 };
 
 /// The generic variant (variant_generic.cpp): 6 x 4 register tiles in two-lane vectors,
@@ -91,6 +94,12 @@ bool force_variant_for_testing(const char* name);
 /// The chosen variant's product and scale (or the forced one's).
 void multiply(double* out, const double* a, const double* b, int m, int n, int p);
 void scale(double* v, long long count, double x);
+
+/// The chosen variant's narrow and small products (or the forced one's):
+/// narrow_product.h, small_product.h.
+void multiply_thin(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_short(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_small(double* out, const double* a, const double* b, int m, int n, int p);
 
 }  // namespace kernels
 }  // namespace Norvalin

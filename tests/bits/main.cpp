@@ -33,6 +33,7 @@ const Operation kOperations[] = {
     {"Multi(threads)", multi_threads},
     {"Multi(teams 1-16)", multi_teams},
     {"Multi(edges)", multi_edges},
+    {"Multi(narrow)", multi_narrow},
     {"Solvers", solvers},
     {"Solvers(edges)", solvers_edges},
     {"Extremes", extremes},

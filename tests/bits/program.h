@@ -120,6 +120,7 @@ void multi(Generator& g, Digest& d);
 void multi_threads(Generator& g, Digest& d);
 void multi_teams(Generator& g, Digest& d);
 void multi_edges(Generator& g, Digest& d);
+void multi_narrow(Generator& g, Digest& d);  // narrow.cpp
 void solvers_edges(Generator& g, Digest& d);
 void extremes(Generator& g, Digest& d);
 

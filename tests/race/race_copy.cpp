@@ -20,6 +20,7 @@
 //                                (the generic variant): the race the product grid exists
 //                                to find, which ThreadSanitizer must report
 #include <NMatrix.h>
+#include <detail/narrow_product.h>
 #include <detail/team.h>
 #include <detail/variants.h>
 
@@ -94,13 +95,23 @@ int grid() {
     }
     // Products on explicit teams (small shapes too, which Multi itself keeps on one
     // thread): each must equal the one-thread product bit for bit.
+    // The blocked kernel, then the thin kernel (b of 1 to 6 columns, bands in its row
+    // groups) and the short one (a of 1 to 4 rows).
     struct Shape {
         int m, n, p;
+        Norvalin::kernels::MultiplyFn kernel;
+        int granule;
     };
-    const Shape shapes[] = {{7, 9, 11}, {97, 300, 101}, {200, 64, 30}};
+    namespace kernels = Norvalin::kernels;
+    const Shape shapes[] = {{7, 9, 11, kernels::multiply, 0},
+                            {97, 300, 101, kernels::multiply, 0},
+                            {200, 64, 30, kernels::multiply, 0},
+                            {301, 40, 1, kernels::multiply_thin, kernels::kThinRowGroup},
+                            {150, 33, 5, kernels::multiply_thin, kernels::kThinRowGroup},
+                            {3, 50, 70, kernels::multiply_short, 0}};
     const char* const variants[] = {nullptr, "generic"};  // chosen, then generic forced
     for (const char* variant : variants) {
-        if (!Norvalin::kernels::force_variant_for_testing(variant)) {
+        if (!kernels::force_variant_for_testing(variant)) {
             std::fprintf(stderr, "variant %s cannot run here\n", variant);
             return 1;
         }
@@ -114,12 +125,12 @@ int grid() {
                 b[i] = value_at(static_cast<long long>(i % 37)) * 0.25;
             }
             std::vector<double> one(static_cast<std::size_t>(s.m) * s.p);
-            Norvalin::kernels::multiply(one.data(), a.data(), b.data(), s.m, s.n, s.p);
+            s.kernel(one.data(), a.data(), b.data(), s.m, s.n, s.p);
             for (int threads : thread_counts) {
                 ++configurations;
                 std::vector<double> team(one.size(), -1.0);
-                Norvalin::kernels::multiply_parallel(Norvalin::kernels::multiply, team.data(),
-                                                     a.data(), b.data(), s.m, s.n, s.p, threads);
+                kernels::multiply_parallel(s.kernel, team.data(), a.data(), b.data(), s.m, s.n, s.p,
+                                           threads, s.granule);
                 if (std::memcmp(team.data(), one.data(), one.size() * sizeof(double)) != 0) {
                     ++failures;
                     std::fprintf(stderr, "wrong product: %d x %d times %d x %d, %d threads (%s)\n",
