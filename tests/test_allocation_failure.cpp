@@ -175,6 +175,39 @@ const Operation kOperations[] = {
     {"Determinant", [](Objects& o) { o.spd.Determinant(); }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
+    // Blocks, element-wise functions, row-wise work, extremes and values.
+    {"Get_Block into another shape", [](Objects& o) { EXPECT_EQ(o.a.Get_Block(1, 1, 2, 3, o.b), 0); }},
+    {"Get_Block into the matrix itself",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Get_Block(0, 1, 3, 3, o.wrapped), 0); }},
+    {"Get_Block refused", [](Objects& o) { EXPECT_EQ(o.a.Get_Block(2, 0, 2, 1, o.b), 1); }},
+    {"Set_Block from its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Set_Block(1, 0, o.wrapped_row), 0); }},
+    {"Set_Block refused", [](Objects& o) { EXPECT_EQ(o.a.Set_Block(0, 1, o.a), 1); }},
+    {"View_Rows refused", [](Objects& o) { EXPECT_EQ(o.a.View_Rows(2, 2, o.b), 1); }},
+    {"Clamp refused", [](Objects& o) { EXPECT_EQ(o.a.Clamp(o.a, 1.0, 0.0), 1); }},
+    {"Row_Sums into another shape", [](Objects& o) { EXPECT_EQ(o.a.Row_Sums(o.row), 0); }},
+    {"Column_Means into its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Column_Means(o.wrapped_row), 0); }},
+    {"Row_Means refused", [](Objects& o) { EXPECT_EQ(o.empty.Row_Means(o.row), 1); }},
+    {"Add_Row from its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Add_Row(o.wrapped, o.wrapped_row), 0); }},
+    {"Hadamard_Column refused",
+     [](Objects& o) { EXPECT_EQ(o.a.Hadamard_Column(o.a, o.long_row), 1); }},
+    {"Min refused", [](Objects& o) { o.empty.Min(); }},
+    {"Max_Position refused", [](Objects& o) {
+         int row = 0, column = 0;
+         EXPECT_EQ(o.empty.Max_Position(row, column), 1);
+     }},
+    {"NMatrix from a std::vector", [](Objects&) { NMatrix m(2, 2, std::vector<double>{1, 2, 3}); }},
+    {"Copy_Of", [](Objects& o) { NMatrix m = NMatrix::Copy_Of(3, 4, o.array.data()); }},
+    {"To_Std_Vector", [](Objects& o) { std::vector<double> v = o.wrapped.To_Std_Vector(); }},
+    {"NVector from a std::vector", [](Objects&) { NVector v(std::vector<double>(5, 1.0), 0); }},
+    {"NVector zeros with an invalid code", [](Objects&) { NVector v(4, 3); }},
+    {"Dot refused", [](Objects& o) { NVector::Dot(o.row, o.long_row); }},
+    {"const operator+", [](Objects& o) {
+         const NMatrix& a = o.a;
+         NMatrix m = a + o.wrapped;
+     }},
 };
 
 /// Runs `op` on fresh objects with allocation k made to fail. Returns true when the

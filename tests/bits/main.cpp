@@ -48,6 +48,10 @@ const Operation kOperations[] = {
     {"Dot_Product", dot_product},
     {"Cross_Product", cross_product},
     {"Copy(range)", range_copy},
+    {"Get/Set_Block,View_Rows", blocks},
+    {"Abs/Sqrt/Min/Max/Clamp", elementwise_functions},
+    {"Row/Column sums,bcast", rowwise},
+    {"Min/Max/Mean,Dot", extremes_mean_dot},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.

@@ -141,6 +141,13 @@ void dot_product(Generator& g, Digest& d);
 void cross_product(Generator& g, Digest& d);
 void range_copy(Generator& g, Digest& d);
 
+// Blocks, element-wise functions, row-wise work, extremes and the const dot product
+// (blocks_functions.cpp).
+void blocks(Generator& g, Digest& d);
+void elementwise_functions(Generator& g, Digest& d);
+void rowwise(Generator& g, Digest& d);
+void extremes_mean_dot(Generator& g, Digest& d);
+
 }  // namespace norvalin_bits
 
 #endif  // NORVALIN_TESTS_BITS_PROGRAM_H

@@ -26,6 +26,9 @@ bool Generator::build(Op& op) {
     if (roll < create || objects.empty()) {
         return build_creation(op);
     }
+    if (roll >= 900) {
+        return build_blocks_and_functions(op, objects, vectors);
+    }
     static const Kind kMatrixOps[] = {
         Kind::CopyConstruct, Kind::Destroy,       Kind::Name,          Kind::Describe,
         Kind::Fill,          Kind::Reshape,       Kind::Reshape,       Kind::Copy,

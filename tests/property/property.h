@@ -99,6 +99,14 @@ enum class Kind {
     Cholesky,
     CholeskySolve,
     LeastSquares,
+    Block,
+    ViewRows,
+    Function,
+    LineSums,
+    Broadcast,
+    Extreme,
+    DotAny,
+    Swap,
     kCount
 };
 
@@ -119,6 +127,11 @@ struct Op {
     std::size_t offset = 0;
     bool flag = false;
 };
+
+/// The function that Apply is given: one rounding of a product and one of a sum.
+inline double applied(double x) {
+    return x * 0.5 + 1.0;
+}
 
 /// One line naming the operation and its operands.
 std::string describe(const Op& op);
@@ -206,6 +219,12 @@ class Generator {
     bool build_vector_op(Op& op, const std::vector<int>& vectors);
 
     bool build_creation(Op& op);
+
+    /// Blocks, views, element-wise functions, row-wise work, extremes, the const dot
+    /// product and swap (generator_blocks_functions.cpp). Views are made of caller's
+    /// arrays only, which outlive every object, so that no view is left dangling.
+    bool build_blocks_and_functions(Op& op, const std::vector<int>& objects,
+                                    const std::vector<int>& vectors);
 
     Rng& rng_;
     const ModelWorld& w_;

@@ -256,6 +256,71 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 o.result = value(m.Determinant());
                 break;
             }
+            case Kind::Block:
+                o.result = status(op.flag ? std::as_const(obj(op.t)).Get_Block(
+                                                op.i[0], op.i[1], op.i[2], op.i[3], obj(op.a))
+                                          : obj(op.t).Set_Block(op.i[0], op.i[1], obj(op.a)));
+                break;
+            case Kind::ViewRows:
+                o.result = status(obj(op.t).View_Rows(op.i[0], op.i[1], obj(op.a)));
+                break;
+            case Kind::Function: {
+                NMatrix& t = obj(op.t);
+                const NMatrix& a = obj(op.a);
+                const NMatrix& b = obj(op.b);
+                const double low = op.x, high = op.x + op.i[1];
+                const int s = op.i[0] == 0   ? t.Abs(a)
+                              : op.i[0] == 1 ? t.Sqrt(a)
+                              : op.i[0] == 2 ? t.Elementwise_Min(a, b)
+                              : op.i[0] == 3 ? t.Elementwise_Max(a, b)
+                              : op.i[0] == 4 ? t.Clamp(a, low, high)
+                                             : t.Apply(a, applied);
+                o.result = status(s);
+                break;
+            }
+            case Kind::LineSums: {
+                const NMatrix& m = obj(op.t);
+                NVector& out = vec(op.a);
+                const int s = op.i[0] == 0   ? m.Row_Sums(out)
+                              : op.i[0] == 1 ? m.Column_Sums(out)
+                              : op.i[0] == 2 ? m.Row_Means(out)
+                                             : m.Column_Means(out);
+                o.result = status(s);
+                break;
+            }
+            case Kind::Broadcast: {
+                NMatrix& t = obj(op.t);
+                const NMatrix& a = obj(op.a);
+                const NVector& v = vec(op.b);
+                const int s = op.i[0] == 0   ? t.Add_Row(a, v)
+                              : op.i[0] == 1 ? t.Sub_Row(a, v)
+                              : op.i[0] == 2 ? t.Hadamard_Row(a, v)
+                              : op.i[0] == 3 ? t.Add_Column(a, v)
+                              : op.i[0] == 4 ? t.Sub_Column(a, v)
+                                             : t.Hadamard_Column(a, v);
+                o.result = status(s);
+                break;
+            }
+            case Kind::Extreme: {
+                const NMatrix& m = obj(op.t);
+                if (op.i[0] == 2 || op.i[0] == 3) {
+                    int row = -1, column = -1;
+                    const int s = op.i[0] == 2 ? m.Min_Position(row, column)
+                                               : m.Max_Position(row, column);
+                    o.result = status(s) + " at " + std::to_string(row) + "," +
+                               std::to_string(column);
+                } else {
+                    o.result = value(op.i[0] == 0 ? m.Min() : op.i[0] == 1 ? m.Max() : m.Mean());
+                }
+                break;
+            }
+            case Kind::DotAny:
+                o.result = value(NVector::Dot(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Swap:
+                swap(obj(op.t), obj(op.a));
+                o.result = "void";
+                break;
             case Kind::kCount:
                 break;
         }
