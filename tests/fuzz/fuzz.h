@@ -231,6 +231,10 @@ class Session {
 
     void vectors(int t);
 
+    /// Get_Block, Set_Block, View_Rows, the element-wise functions, the line sums and
+    /// means, the broadcasts, the extremes, Dot and swap (fuzz_blocks_functions.cpp).
+    void blocks_and_functions(NMatrix& m);
+
     Reader in_;
     World w_;
 };

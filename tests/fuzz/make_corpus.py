@@ -5,12 +5,12 @@ the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib
 import struct
 
-# Operation codes (first byte of each operation, modulo 23) and operand encodings as read
+# Operation codes (first byte of each operation, modulo 24) and operand encodings as read
 # by the harness (fuzz_world.cpp, fuzz_input.cpp).
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15
-KERNELS, INITIALIZE, EVERYDAY = 20, 21, 22
+KERNELS, INITIALIZE, EVERYDAY, BLOCKS = 20, 21, 22, 23
 # Modes of COPY, and of OPERATOR.
 AS_MATRIX, ASSIGN, AS_VECTOR, ASSIGN_VECTOR = range(4)
 PLUS, MINUS, TIMES, SCALAR_LEFT, SCALAR_RIGHT = range(5)
@@ -118,6 +118,21 @@ seeds = {
         bytes([IN_PLACE, 1, 1, 1, 7]),        # Least_Squares 3 x 1 into 3 x 1: refused
         bytes([IN_PLACE, 0, 0, 0, 8]),        # Determinant
         bytes([IN_PLACE, 1, 0, 0, 3]),        # Solve into a receiver of the wrong shape
+    ],
+    'blocks': [
+        bytes([OWN, 0]) + small(4) + small(3),
+        bytes([FILL, 0]) + real(1.5),
+        bytes([WRAP, 1]) + small(3) + small(3) + new_array(2.0),
+        bytes([VECTOR, 2]) + small(3) + small(1) + bytes([0]),          # owned row
+        bytes([BLOCKS, 0, 1, 2, 0]) + small(1) + small(0) + small(2) + small(2),  # Get_Block
+        bytes([BLOCKS, 1, 0, 2, 1]) + small(0) + small(1) + small(0) + small(0),  # Set_Block
+        bytes([BLOCKS, 1, 0, 2, 2]) + small(1) + small(2),            # View_Rows into slot 0
+        bytes([BLOCKS, 0, 0, 2, 3]) + small(1) + small(0) + real(-1.0) + real(1.0),  # Sqrt
+        bytes([BLOCKS, 1, 1, 2, 3]) + small(4) + small(0) + real(-1.0) + real(1.0),  # Clamp
+        bytes([BLOCKS, 1, 0, 2, 4]) + small(2) + small(0),            # Row_Means into slot 2
+        bytes([BLOCKS, 1, 1, 2, 5]) + small(0) + small(0),            # Add_Row
+        bytes([BLOCKS, 1, 0, 2, 6]) + small(0) + small(0),            # Min, Max, Mean
+        bytes([BLOCKS, 1, 2, 2, 7]) + small(0) + small(0),            # Dot and swap
     ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),
