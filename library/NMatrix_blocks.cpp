@@ -46,7 +46,8 @@ int NMatrix::View_Rows(int first, int count, NMatrix& view) {
         return 1;
     }
     // Releasing the receiver's own buffer must not release the elements it is to view.
-    if (view.owns_data && view.data != nullptr && (view.data == data || share_storage(view, *this))) {
+    if (view.owns_data && view.data != nullptr &&
+        (view.data == data || share_storage(view, *this))) {
         reports::write(*this, reports::kViewOwner);
         return 1;
     }
@@ -62,16 +63,15 @@ int NMatrix::View_Rows(int first, int count, NMatrix& view) {
     return 0;
 }
 
-int NMatrix::Get_Block(int row, int column, int block_rows, int block_columns,
-                       NMatrix& out) const {
+int NMatrix::Get_Block(int row, int column, int block_rows, int block_columns, NMatrix& out) const {
     if (!block_fits(*this, row, column, block_rows, block_columns)) {
         reports::write(*this, reports::kGetBlock);
         return 1;
     }
     if (out.rows == block_rows && out.columns == block_columns) {
         if (share_storage(out, *this)) {
-            const std::vector<double> values = read_block(*this, row, column, block_rows,
-                                                          block_columns);
+            const std::vector<double> values =
+                read_block(*this, row, column, block_rows, block_columns);
             kernels::copy_block(out.data, block_columns, values.data(), block_columns, block_rows,
                                 block_columns);
         } else {
@@ -92,7 +92,8 @@ int NMatrix::Set_Block(int row, int column, const NMatrix& block) {
         reports::write(*this, reports::kSetBlock);
         return 1;
     }
-    double* to = data == nullptr ? nullptr : data + static_cast<std::size_t>(row) * columns + column;
+    double* to =
+        data == nullptr ? nullptr : data + static_cast<std::size_t>(row) * columns + column;
     if (share_storage(block, *this)) {
         const std::vector<double> values = read_block(block, 0, 0, block.rows, block.columns);
         kernels::copy_block(to, columns, values.data(), block.columns, block.rows, block.columns);

@@ -112,7 +112,7 @@ struct BlockCase {
 // Whole, inner, corner, empty and edge blocks of a 4 x 5 matrix.
 const BlockCase kBlocks[] = {{0, 0, 4, 5}, {1, 2, 2, 3}, {3, 4, 1, 1},
                              {2, 0, 0, 3}, {0, 5, 4, 0}, {0, 1, 4, 2}};
-const BlockCase kOutside[] = {{-1, 0, 1, 1}, {0, -1, 1, 1}, {0, 0, -1, 1},     {0, 0, 1, -1},
+const BlockCase kOutside[] = {{-1, 0, 1, 1}, {0, -1, 1, 1}, {0, 0, -1, 1},      {0, 0, 1, -1},
                               {3, 0, 2, 1},  {0, 4, 1, 2},  {INT_MAX, 0, 2, 1}, {0, 1, 1, INT_MAX}};
 
 TEST(GetBlock, CopiesTheBlockAsTheModelDoes) {
@@ -167,7 +167,8 @@ TEST(GetBlock, RefusedOutsideTheMatrix) {
         NMatrix out(1, 1);
         const Snapshot before(out);
         Capture io;
-        EXPECT_EQ(m.Get_Block(c.row, c.column, c.rows, c.columns, out), 1) << c.row << ", " << c.column;
+        EXPECT_EQ(m.Get_Block(c.row, c.column, c.rows, c.columns, out), 1)
+            << c.row << ", " << c.column;
         EXPECT_EQ(io.err(), report("NMatrix::Get_Block", kBlockRange));
         EXPECT_TRUE(before.same_as(out));
     }

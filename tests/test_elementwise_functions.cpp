@@ -32,8 +32,8 @@ using norvalin_test::SameBits;
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = from_bits(0x7ff8000000000123);        // a quiet NaN with a payload
-const double kOtherNaN = from_bits(0xfff8000000000456);   // another, with its sign set
+const double kNaN = from_bits(0x7ff8000000000123);       // a quiet NaN with a payload
+const double kOtherNaN = from_bits(0xfff8000000000456);  // another, with its sign set
 const double kTiny = std::numeric_limits<double>::denorm_min();
 
 /// 2 x 6 operands whose pairs meet every special case: signed zeros both ways, NaNs on
@@ -98,11 +98,11 @@ TEST(ElementwiseFunctions, IeeeResultsAtTheEdges) {
     EXPECT_EQ(r(1, 1), std::sqrt(1.5));
     EXPECT_EQ(r(1, 5), 2.0);
     ASSERT_EQ(r.Elementwise_Min(a, b), 0);  // -0.0 below +0.0 either way; a's NaN first
-    EXPECT_TRUE(SameBits(r.data, {-0.0, -0.0, kNaN, kNaN, kNaN, -kInf, -2.25, -1.5, -kTiny, 7,
-                                  -1e308, -3}));
+    EXPECT_TRUE(SameBits(
+        r.data, {-0.0, -0.0, kNaN, kNaN, kNaN, -kInf, -2.25, -1.5, -kTiny, 7, -1e308, -3}));
     ASSERT_EQ(r.Elementwise_Max(a, b), 0);
-    EXPECT_TRUE(SameBits(r.data, {0.0, 0.0, kNaN, kNaN, kNaN, kInf, 2.25, 1.5, kTiny, 7, 1e308,
-                                  4}));
+    EXPECT_TRUE(
+        SameBits(r.data, {0.0, 0.0, kNaN, kNaN, kNaN, kInf, 2.25, 1.5, kTiny, 7, 1e308, 4}));
     ASSERT_EQ(r.Clamp(a, -1.0, 2.0), 0);  // NaN stays; zeros keep their signs
     EXPECT_TRUE(SameBits(r.data, {0.0, -0.0, kNaN, 1.0, kNaN, -1, 2, -1, kTiny, 2, 2, -1}));
 }
@@ -153,10 +153,12 @@ TEST(Apply, CallsTheFunctionOncePerElementInRowMajorOrder) {
     std::vector<double> seen;
     const double factor = 0.5;
     NMatrix out(2, 3);
-    ASSERT_EQ(out.Apply(a, [&](double x) {
-        seen.push_back(x);
-        return x * factor;
-    }), 0);
+    ASSERT_EQ(out.Apply(a,
+                        [&](double x) {
+                            seen.push_back(x);
+                            return x * factor;
+                        }),
+              0);
     EXPECT_EQ(seen, (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(SameBits(out.data, {0.5, 1, 1.5, 2, 2.5, 3}));
 

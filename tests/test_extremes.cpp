@@ -111,7 +111,8 @@ TEST(Extremes, RefusedWithoutElements) {
         EXPECT_EQ(row, 5);
         EXPECT_EQ(column, 6);
         using norvalin_model::kNoElements;
-        EXPECT_EQ(io.err(), report("NMatrix::Min", kNoElements) + report("NMatrix::Max", kNoElements) +
+        EXPECT_EQ(io.err(), report("NMatrix::Min", kNoElements) +
+                                report("NMatrix::Max", kNoElements) +
                                 report("NMatrix::Mean", kNoElements) +
                                 report("NMatrix::Min_Position", kNoElements) +
                                 report("NMatrix::Max_Position", kNoElements));

@@ -149,8 +149,8 @@ TEST(Broadcast, AsTheModelWithEveryKindOfOperand) {
             norvalin_model::Matrix out_model = Snapshot(out).model();
             std::string err;
             EXPECT_EQ((out.*b.run)(a, *v), 0) << b.name;
-            EXPECT_EQ(broadcast(out_model, Snapshot(a).model(), Snapshot(*v).model(),
-                                b.along_rows, b.op, err),
+            EXPECT_EQ(broadcast(out_model, Snapshot(a).model(), Snapshot(*v).model(), b.along_rows,
+                                b.op, err),
                       0);
             EXPECT_TRUE(Matches(out, out_model)) << b.name;
             EXPECT_EQ(err, "");

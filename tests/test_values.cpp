@@ -25,8 +25,8 @@ using Norvalin::NVector;
 using norvalin_model::copy_of;
 using norvalin_model::from_values;
 using norvalin_model::report;
-using norvalin_model::vector_of;
 using norvalin_model::Snapshot;
+using norvalin_model::vector_of;
 using norvalin_test::bits;
 using norvalin_test::Capture;
 using norvalin_test::Matches;
@@ -158,8 +158,8 @@ TEST(ConstOperators, AsTheMembersForEitherLeftOperand) {
         // neither for + and -, and b for *.
         for (const NMatrix* right : {&b, &wide}) {
             const NMatrix& r = *right;
-            for (const NMatrix* l : {static_cast<const NMatrix*>(&a),
-                                     static_cast<const NMatrix*>(&const_v)}) {
+            for (const NMatrix* l :
+                 {static_cast<const NMatrix*>(&a), static_cast<const NMatrix*>(&const_v)}) {
                 std::string err;
                 const norvalin_model::Matrix lm = Snapshot(*l).model(), rm = Snapshot(r).model();
                 const norvalin_model::Matrix expected =
@@ -172,8 +172,9 @@ TEST(ConstOperators, AsTheMembersForEitherLeftOperand) {
                 copy_of_l.class_name = l->class_name;  // the report names the left class
                 Capture io;
                 const NMatrix by_const = op == Plus ? *l + r : op == Minus ? *l - r : *l * r;
-                const NMatrix by_member =
-                    op == Plus ? copy_of_l + r : op == Minus ? copy_of_l - r : copy_of_l * r;
+                const NMatrix by_member = op == Plus    ? copy_of_l + r
+                                          : op == Minus ? copy_of_l - r
+                                                        : copy_of_l * r;
                 EXPECT_TRUE(Matches(by_const, expected)) << op << " " << l->class_name;
                 EXPECT_TRUE(Matches(by_member, expected)) << op << " " << l->class_name;
                 EXPECT_EQ(io.err(), err + err) << op << " " << l->class_name;

@@ -36,18 +36,23 @@ void Session::blocks_and_functions(NMatrix& m) {
             err = captured([&] { status = std::as_const(m).Get_Block(i0, i1, i2, i3, *a); });
             check(status == (refuse ? 1 : 0), "Get_Block status");
             refusal(refuse, err, sa, *a);
-            check_elements(*a, modelled(sa, [&](model::Matrix& out) {
-                               model::get_block(sm.model(), i0, i1, i2, i3, out, model_err);
-                           }),
+            check_elements(*a,
+                           modelled(sa,
+                                    [&](model::Matrix& out) {
+                                        model::get_block(sm.model(), i0, i1, i2, i3, out,
+                                                         model_err);
+                                    }),
                            "Get_Block values");
         } else {
             const bool refuse = model::refuses_block(sm.model(), i0, i1, a->rows, a->columns);
             err = captured([&] { status = m.Set_Block(i0, i1, *a); });
             check(status == (refuse ? 1 : 0), "Set_Block status");
             refusal(refuse, err, sm, m);
-            check_elements(m, modelled(sm, [&](model::Matrix& t) {
-                               model::set_block(t, i0, i1, sa.model(), model_err);
-                           }),
+            check_elements(m,
+                           modelled(sm,
+                                    [&](model::Matrix& t) {
+                                        model::set_block(t, i0, i1, sa.model(), model_err);
+                                    }),
                            "Set_Block values");
         }
         return;
@@ -62,8 +67,8 @@ void Session::blocks_and_functions(NMatrix& m) {
         check(status == (refuse ? 1 : 0), "View_Rows status");
         refusal(refuse, err, sa, *a);
         check(refuse || (a->rows == i1 && a->columns == sm.columns && !a->owns_data &&
-                         (sm.data == nullptr || a->data == sm.data + static_cast<long long>(i0) *
-                                                                         sm.columns)),
+                         (sm.data == nullptr ||
+                          a->data == sm.data + static_cast<long long>(i0) * sm.columns)),
               "View_Rows wraps the rows");
         return;
     }
@@ -87,16 +92,18 @@ void Session::blocks_and_functions(NMatrix& m) {
         });
         check(status == (refuse ? 1 : 0), "element-wise function status");
         refusal(refuse, err, sm, m);
-        check_elements(m, modelled(sm, [&](model::Matrix& t) {
-                           if (f == 5) {
-                               model::apply(t, sa.model(), applied, true, model_err);
-                           } else {
-                               const model::Matrix self = t;  // Elementwise_Max(m, a)
-                               model::function(t, f == 3 ? self : sa.model(), sa.model(),
-                                               static_cast<model::Function>(f), low, high,
-                                               model_err);
-                           }
-                       }),
+        check_elements(m,
+                       modelled(sm,
+                                [&](model::Matrix& t) {
+                                    if (f == 5) {
+                                        model::apply(t, sa.model(), applied, true, model_err);
+                                    } else {
+                                        const model::Matrix self = t;  // Elementwise_Max(m, a)
+                                        model::function(t, f == 3 ? self : sa.model(), sa.model(),
+                                                        static_cast<model::Function>(f), low, high,
+                                                        model_err);
+                                    }
+                                }),
                        "element-wise function values");
         return;
     }
@@ -120,14 +127,16 @@ void Session::blocks_and_functions(NMatrix& m) {
             });
             check(status == (refuse ? 1 : 0), "line sums status");
             refusal(refuse, err, sv, *v);
-            check_elements(*v, modelled(sv, [&](model::Matrix& out) {
-                               model::line_sums(sm.model(), by_rows, mean, out, model_err);
-                           }),
+            check_elements(*v,
+                           modelled(sv,
+                                    [&](model::Matrix& out) {
+                                        model::line_sums(sm.model(), by_rows, mean, out, model_err);
+                                    }),
                            "line sums values");
             return;
         }
-        static const model::Elementwise kOps[] = {
-            model::Elementwise::Add, model::Elementwise::Sub, model::Elementwise::Hadamard};
+        static const model::Elementwise kOps[] = {model::Elementwise::Add, model::Elementwise::Sub,
+                                                  model::Elementwise::Hadamard};
         const bool rows = k < 3;
         const bool refuse = model::refuses_broadcast(sm.model(), sa.model(), sv.model(), rows);
         err = captured([&] {
@@ -140,10 +149,12 @@ void Session::blocks_and_functions(NMatrix& m) {
         });
         check(status == (refuse ? 1 : 0), "broadcast status");
         refusal(refuse, err, sm, m);
-        check_elements(m, modelled(sm, [&](model::Matrix& t) {
-                           model::broadcast(t, sa.model(), sv.model(), rows, kOps[k % 3],
-                                            model_err);
-                       }),
+        check_elements(m,
+                       modelled(sm,
+                                [&](model::Matrix& t) {
+                                    model::broadcast(t, sa.model(), sv.model(), rows, kOps[k % 3],
+                                                     model_err);
+                                }),
                        "broadcast values");
         return;
     }

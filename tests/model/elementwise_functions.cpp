@@ -44,8 +44,8 @@ double ieee_maximum(double x, double y) {
     return std::signbit(y) ? x : y;  // equal: +0.0 is the larger zero
 }
 
-bool refuses_function(const Matrix& out, const Matrix& a, const Matrix& b, Function f,
-                      double low, double high) {
+bool refuses_function(const Matrix& out, const Matrix& a, const Matrix& b, Function f, double low,
+                      double high) {
     const bool two = f == Function::Min || f == Function::Max;
     return !same_shape(out, a) || (two && !same_shape(out, b)) ||
            (f == Function::Clamp && !(low <= high));

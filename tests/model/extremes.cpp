@@ -24,8 +24,7 @@ long long find(const Matrix& m, bool largest) {
     }
     for (long long k = 0; k < n; ++k) {
         const double x = m.get(k);
-        if (std::isnan(best) ? std::isnan(x)
-                             : x == best && std::signbit(x) == std::signbit(best)) {
+        if (std::isnan(best) ? std::isnan(x) : x == best && std::signbit(x) == std::signbit(best)) {
             return k;
         }
     }
@@ -49,8 +48,8 @@ int extreme_position(const Matrix& m, bool largest, long long& row, long long& c
                      std::string& err) {
     const long long k = find(m, largest);
     if (k < 0) {
-        err += report(location(m.class_name, largest ? "Max_Position" : "Min_Position"),
-                      kNoElements);
+        err +=
+            report(location(m.class_name, largest ? "Max_Position" : "Min_Position"), kNoElements);
         return 1;
     }
     row = k / m.columns;

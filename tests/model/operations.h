@@ -150,8 +150,8 @@ const char* name_of(Function f);
 /// IEEE 754-2019 minimum and maximum: a NaN operand's NaN (x's first), -0.0 below +0.0.
 double ieee_minimum(double x, double y);
 double ieee_maximum(double x, double y);
-bool refuses_function(const Matrix& out, const Matrix& a, const Matrix& b, Function f,
-                      double low, double high);
+bool refuses_function(const Matrix& out, const Matrix& a, const Matrix& b, Function f, double low,
+                      double high);
 /// Abs, Sqrt (b unused), Elementwise_Min, Elementwise_Max, Clamp (b unused; low, high).
 int function(Matrix& out, Matrix a, Matrix b, Function f, double low, double high,
              std::string& err);
@@ -166,8 +166,7 @@ bool refuses_line_sums(const Matrix& m, bool by_rows, bool mean);
 int line_sums(Matrix m, bool by_rows, bool mean, Matrix& out, std::string& err);
 bool refuses_broadcast(const Matrix& out, const Matrix& a, const Matrix& v, bool along_rows);
 /// Add_Row, Sub_Row, Hadamard_Row (along_rows) and the _Column forms: out = a op v.
-int broadcast(Matrix& out, Matrix a, Matrix v, bool along_rows, Elementwise op,
-              std::string& err);
+int broadcast(Matrix& out, Matrix a, Matrix v, bool along_rows, Elementwise op, std::string& err);
 
 // Extremes and mean (extremes.cpp).
 

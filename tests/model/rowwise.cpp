@@ -61,8 +61,7 @@ bool refuses_broadcast(const Matrix& out, const Matrix& a, const Matrix& v, bool
     return !same_shape(out, a) || v.length() != (along_rows ? a.columns : a.rows);
 }
 
-int broadcast(Matrix& out, Matrix a, Matrix v, bool along_rows, Elementwise op,
-              std::string& err) {
+int broadcast(Matrix& out, Matrix a, Matrix v, bool along_rows, Elementwise op, std::string& err) {
     if (refuses_broadcast(out, a, v, along_rows)) {
         err += report(location(out.class_name, broadcast_name(along_rows, op)),
                       same_shape(out, a) ? kLineLength : kSizes);

@@ -25,10 +25,9 @@ void range_in(Rng& rng, long long extent, int& first, int& count) {
 
 bool Generator::build_blocks_and_functions(Op& op, const std::vector<int>& objects,
                                            const std::vector<int>& vectors) {
-    static const Kind kKinds[] = {Kind::Block,     Kind::Block,   Kind::ViewRows,
-                                  Kind::Function,  Kind::Function, Kind::LineSums,
-                                  Kind::Broadcast, Kind::Extreme, Kind::DotAny,
-                                  Kind::Swap};
+    static const Kind kKinds[] = {Kind::Block,    Kind::Block,    Kind::ViewRows,  Kind::Function,
+                                  Kind::Function, Kind::LineSums, Kind::Broadcast, Kind::Extreme,
+                                  Kind::DotAny,   Kind::Swap};
     op.kind = rng_.pick(kKinds);
     op.t = any(objects);
     op.a = any(objects);
@@ -81,15 +80,17 @@ bool Generator::build_blocks_and_functions(Op& op, const std::vector<int>& objec
             op.i[0] = rng_.below(6);  // Add, Sub, Hadamard; along rows below 3
             const long long length = op.i[0] < 3 ? t.columns : t.rows;
             op.a = prefer(objects, [&](const Matrix& r) { return same_shape(r, t); });
-            op.b = rng_.chance(30) ? prefer(vectors, [&](const Matrix& r) { return overlap(r, t); })
-                                   : prefer(vectors, [&](const Matrix& r) { return r.length() == length; });
+            op.b = rng_.chance(30)
+                       ? prefer(vectors, [&](const Matrix& r) { return overlap(r, t); })
+                       : prefer(vectors, [&](const Matrix& r) { return r.length() == length; });
             return !partial_overlap(t, at(op.a));
         }
         case Kind::Extreme:
             op.i[0] = rng_.below(5);  // Min, Max, Min_Position, Max_Position, Mean
             return true;
         case Kind::DotAny:
-            op.b = prefer(objects, [&](const Matrix& r) { return r.length() == at(op.a).length(); });
+            op.b =
+                prefer(objects, [&](const Matrix& r) { return r.length() == at(op.a).length(); });
             return true;
         case Kind::Swap:
             return true;

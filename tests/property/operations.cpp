@@ -21,9 +21,9 @@ const char* const kKindNames[] = {
     "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
     "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
     "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
-    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares",
-    "Block",         "ViewRows",      "Function",      "LineSums",      "Broadcast",
-    "Extreme",       "DotAny",        "Swap"};
+    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares",  "Block",
+    "ViewRows",      "Function",      "LineSums",      "Broadcast",     "Extreme",
+    "DotAny",        "Swap"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 

@@ -305,10 +305,10 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 const NMatrix& m = obj(op.t);
                 if (op.i[0] == 2 || op.i[0] == 3) {
                     int row = -1, column = -1;
-                    const int s = op.i[0] == 2 ? m.Min_Position(row, column)
-                                               : m.Max_Position(row, column);
-                    o.result = status(s) + " at " + std::to_string(row) + "," +
-                               std::to_string(column);
+                    const int s =
+                        op.i[0] == 2 ? m.Min_Position(row, column) : m.Max_Position(row, column);
+                    o.result =
+                        status(s) + " at " + std::to_string(row) + "," + std::to_string(column);
                 } else {
                     o.result = value(op.i[0] == 0 ? m.Min() : op.i[0] == 1 ? m.Max() : m.Mean());
                 }

@@ -177,30 +177,28 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 o.result = value(model::determinant(obj(op.t), o.err));
                 break;
             case Kind::Block:
-                o.result = status(op.flag ? model::get_block(obj(op.t), op.i[0], op.i[1], op.i[2],
-                                                             op.i[3], obj(op.a), o.err)
-                                          : model::set_block(obj(op.t), op.i[0], op.i[1],
-                                                             obj(op.a), o.err));
+                o.result = status(
+                    op.flag ? model::get_block(obj(op.t), op.i[0], op.i[1], op.i[2], op.i[3],
+                                               obj(op.a), o.err)
+                            : model::set_block(obj(op.t), op.i[0], op.i[1], obj(op.a), o.err));
                 break;
             case Kind::ViewRows:
                 o.result = status(model::view_rows(obj(op.t), op.i[0], op.i[1], obj(op.a), o.err));
                 break;
             case Kind::Function:
-                o.result = status(
-                    op.i[0] == 5
-                        ? model::apply(obj(op.t), obj(op.a), applied, true, o.err)
-                        : model::function(obj(op.t), obj(op.a), obj(op.b),
-                                          static_cast<model::Function>(op.i[0]), op.x,
-                                          op.x + op.i[1], o.err));
+                o.result =
+                    status(op.i[0] == 5 ? model::apply(obj(op.t), obj(op.a), applied, true, o.err)
+                                        : model::function(obj(op.t), obj(op.a), obj(op.b),
+                                                          static_cast<model::Function>(op.i[0]),
+                                                          op.x, op.x + op.i[1], o.err));
                 break;
             case Kind::LineSums:
-                o.result = status(model::line_sums(obj(op.t), op.i[0] % 2 == 0, op.i[0] >= 2,
-                                                   obj(op.a), o.err));
+                o.result = status(
+                    model::line_sums(obj(op.t), op.i[0] % 2 == 0, op.i[0] >= 2, obj(op.a), o.err));
                 break;
             case Kind::Broadcast: {
-                static const model::Elementwise kOps[] = {model::Elementwise::Add,
-                                                          model::Elementwise::Sub,
-                                                          model::Elementwise::Hadamard};
+                static const model::Elementwise kOps[] = {
+                    model::Elementwise::Add, model::Elementwise::Sub, model::Elementwise::Hadamard};
                 o.result = status(model::broadcast(obj(op.t), obj(op.a), obj(op.b), op.i[0] < 3,
                                                    kOps[op.i[0] % 3], o.err));
                 break;
@@ -208,10 +206,10 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Extreme:
                 if (op.i[0] == 2 || op.i[0] == 3) {
                     long long row = -1, column = -1;
-                    const int s = model::extreme_position(obj(op.t), op.i[0] == 3, row, column,
-                                                          o.err);
-                    o.result = status(s) + " at " + std::to_string(row) + "," +
-                               std::to_string(column);
+                    const int s =
+                        model::extreme_position(obj(op.t), op.i[0] == 3, row, column, o.err);
+                    o.result =
+                        status(s) + " at " + std::to_string(row) + "," + std::to_string(column);
                 } else {
                     o.result = value(op.i[0] == 4 ? model::mean(obj(op.t), o.err)
                                                   : model::extreme(obj(op.t), op.i[0] == 1, o.err));
