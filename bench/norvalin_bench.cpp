@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     register_elementwise();
     register_copies();
     register_transpose();
+    register_rowwise();
     warm_up();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

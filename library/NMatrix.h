@@ -22,10 +22,13 @@ class NVector;
 /// Storage is in one of three states:
 ///  - none:    `data` is null (default construction, or a copy of such a matrix);
 ///  - wrapped: `data` is an array owned by the caller, who keeps it alive, holding at
-///             least rows * columns elements, for as long as the matrix uses it. The
-///             matrix never releases or reallocates it; writes land in it;
+///             least rows * columns elements, for as long as the matrix uses it (or, for
+///             a view made by View_Rows, rows of another matrix's buffer). The matrix
+///             never releases or reallocates it; writes land in it;
 ///  - owned:   `data` was allocated by this matrix (array new) and is released by it.
-/// Only Copy(const NMatrix&) with a source of another shape changes the state (to owned).
+/// Only Copy(const NMatrix&) with a source of another shape changes the state (to owned),
+/// and the receivers that take a result's shape as Copy does (Get_Row, Get_Block, Row_Sums
+/// and the like); View_Rows makes its receiver wrapped; swap exchanges two states.
 ///
 /// Refusals (mismatched shapes, a size-changing Reshape) write one three-line report to
 /// standard error and return 1 (or a defined result), never throw. Only memory exhaustion

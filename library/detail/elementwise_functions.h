@@ -28,38 +28,36 @@
 #define NORVALIN_DETAIL_ELEMENTWISE_FUNCTIONS_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Norvalin {
 namespace kernels {
 
+/// x when take_x, else y, as a selection of bits by a mask, which compilers keep free of
+/// branches (a conditional expression becomes a branch there).
+inline double select(bool take_x, double x, double y) {
+    std::uint64_t bx, by;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(take_x);
+    const std::uint64_t r = (bx & mask) | (by & ~mask);
+    double out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
 /// The IEEE 754-2019 minimum of x and y: x's NaN, else y's NaN, else the smaller, -0.0
-/// below +0.0.
+/// below +0.0. One selection between x and y, its condition combined without branches
+/// (& and |, not && and ||), so that the loops over arrays vectorise.
 inline double minimum_of(double x, double y) {
-    if (std::isnan(x)) {
-        return x;
-    }
-    if (std::isnan(y)) {
-        return y;
-    }
-    if (x == y) {
-        return std::signbit(x) ? x : y;
-    }
-    return x < y ? x : y;
+    return select((x < y) | (x != x) | ((x == y) & std::signbit(x)), x, y);
 }
 
 /// The IEEE 754-2019 maximum of x and y: x's NaN, else y's NaN, else the larger, +0.0
-/// above -0.0.
+/// above -0.0; as minimum_of.
 inline double maximum_of(double x, double y) {
-    if (std::isnan(x)) {
-        return x;
-    }
-    if (std::isnan(y)) {
-        return y;
-    }
-    if (x == y) {
-        return std::signbit(x) ? y : x;
-    }
-    return x > y ? x : y;
+    return select((x > y) | (x != x) | ((x == y) & !std::signbit(x)), x, y);
 }
 
 void absolute(double* out, const double* a, long long count);

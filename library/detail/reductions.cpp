@@ -11,29 +11,32 @@ namespace kernels {
 
 namespace {
 
-/// Whether x is kept in place of the best so far: below it (above it for the largest),
-/// -0.0 below +0.0. Neither is NaN.
-bool beats(double x, double best, bool largest) {
-    if (x == best) {
-        return largest ? !std::signbit(x) && std::signbit(best)
-                       : std::signbit(x) && !std::signbit(best);
+/// The scan of extreme: the best so far is kept in a register, and a NaN ends the scan.
+template <bool largest>
+std::size_t scan(const double* a, std::size_t count) {
+    std::size_t found = 0;
+    double best = a[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = a[i];
+        if (x != x) {
+            return i;
+        }
+        // Below (above) the best, or an equal zero of the sign that orders first.
+        const bool beats =
+            largest ? x > best || (x == best && !std::signbit(x) && std::signbit(best))
+                    : x < best || (x == best && std::signbit(x) && !std::signbit(best));
+        if (beats) {
+            best = x;
+            found = i;
+        }
     }
-    return largest ? x > best : x < best;
+    return found;
 }
 
 }  // namespace
 
 std::size_t extreme(const double* a, std::size_t count, bool largest) {
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::isnan(a[i])) {
-            return i;
-        }
-        if (beats(a[i], a[found], largest)) {
-            found = i;
-        }
-    }
-    return found;
+    return largest ? scan<true>(a, count) : scan<false>(a, count);
 }
 
 void line_sums(double* out, const double* a, int rows, int columns, bool by_rows) {
