@@ -22,9 +22,9 @@ std::size_t scan(const double* a, std::size_t count) {
             return i;
         }
         // Below (above) the best, or an equal zero of the sign that orders first.
-        const bool beats =
-            largest ? x > best || (x == best && !std::signbit(x) && std::signbit(best))
-                    : x < best || (x == best && std::signbit(x) && !std::signbit(best));
+        const bool beats = largest
+                               ? x > best || (x == best && !std::signbit(x) && std::signbit(best))
+                               : x < best || (x == best && std::signbit(x) && !std::signbit(best));
         if (beats) {
             best = x;
             found = i;
