@@ -516,7 +516,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     double Mean() const;
     ///@}
 
-    /// \name Standard vectors, const arrays and exchange
+    /// \name Standard vectors and const arrays
     /// Defined in NMatrix_values.cpp. Open.
     ///@{
 
@@ -529,7 +529,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
 
     /// A new owned new_rows x new_columns matrix holding a copy of the first
     /// rows * columns elements of `values`, which the caller keeps (the const form of
-    /// wrapping, as a copy). A null `values` gives zeros and the report of the vector form.
+    /// wrapping, as a copy). A null `values` gives zeros and, unless the shape holds no
+    /// element, the report of the vector form.
     static NMatrix Copy_Of(int new_rows, int new_columns, const double* values);
 
     /// The elements in row-major order (empty without elements).
