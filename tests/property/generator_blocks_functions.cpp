@@ -2,6 +2,8 @@
 // Property suite: the generator's operands for blocks and views, the element-wise
 // functions, the row-wise work, the extremes, the const dot product and swap.
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "property.h"
@@ -27,7 +29,7 @@ bool Generator::build_blocks_and_functions(Op& op, const std::vector<int>& objec
                                            const std::vector<int>& vectors) {
     static const Kind kKinds[] = {Kind::Block,    Kind::Block,    Kind::ViewRows,  Kind::Function,
                                   Kind::Function, Kind::LineSums, Kind::Broadcast, Kind::Extreme,
-                                  Kind::DotAny,   Kind::Swap};
+                                  Kind::DotAny,   Kind::Swap,     Kind::Values,    Kind::Values};
     op.kind = rng_.pick(kKinds);
     op.t = any(objects);
     op.a = any(objects);
@@ -94,6 +96,39 @@ bool Generator::build_blocks_and_functions(Op& op, const std::vector<int>& objec
             return true;
         case Kind::Swap:
             return true;
+        case Kind::Values: {
+            // NMatrix(rows, columns, values), Copy_Of, NVector(length, code),
+            // NVector(values, code), To_Std_Vector, and + - * with a const left operand.
+            op.i[0] = rng_.below(6);
+            const std::pair<int, int> s = random_shape(rng_, true);
+            const long long count = static_cast<long long>(s.first) * s.second;
+            op.i[1] = op.i[0] == 5 ? rng_.below(3) : s.first;
+            op.i[3] = s.second;
+            op.i[2] = count >= 0 && count <= 2000 ? static_cast<int>(count) + rng_.between(-1, 1)
+                                                  : rng_.below(4);
+            op.i[2] = std::max(op.i[2], 0);
+            op.x = random_value(rng_);
+            op.flag = rng_.chance(10);  // Copy_Of a null pointer
+            if (op.i[0] == 1 && count >= 0 && count <= 2000) {
+                op.i[2] = static_cast<int>(count);  // the array holds rows x columns elements
+            }
+            if (op.i[0] == 4) {
+                return t.visited() <= 2000;
+            }
+            if (op.i[0] == 5) {  // operands mostly of fitting shapes, as for the members
+                const Matrix& l = at(op.a);
+                op.b = prefer(objects, [&](const Matrix& r) {
+                    return op.i[1] == 2 ? r.rows == l.columns : same_shape(r, l);
+                });
+                const Matrix& r = at(op.b);
+                const long long n = op.i[1] == 2 ? l.rows * r.columns : r.count();
+                op.t = any_slot();
+                return n <= 300000 && (op.i[1] != 2 || n * std::max(l.columns, 0LL) <= 2000000);
+            }
+            op.t = any_slot();
+            const bool fits = count <= 2000 || count < 0 || count > INT_MAX;  // small, or thrown
+            return fits && (op.i[0] != 2 || s.first <= 300000);
+        }
         default:
             return false;
     }

@@ -107,6 +107,7 @@ enum class Kind {
     Extreme,
     DotAny,
     Swap,
+    Values,
     kCount
 };
 
@@ -131,6 +132,16 @@ struct Op {
 /// The function that Apply is given: one rounding of a product and one of a sum.
 inline double applied(double x) {
     return x * 0.5 + 1.0;
+}
+
+/// The std::vector that a Values operation copies: op.i[2] elements from op.x in steps of
+/// 0.25.
+inline std::vector<double> values_of(const Op& op) {
+    std::vector<double> v;
+    for (int k = 0; k < op.i[2]; ++k) {
+        v.push_back(op.x + 0.25 * k);
+    }
+    return v;
 }
 
 /// One line naming the operation and its operands.

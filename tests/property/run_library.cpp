@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "property.h"
 #include "support/work_cap.h"
@@ -321,6 +322,31 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 swap(obj(op.t), obj(op.a));
                 o.result = "void";
                 break;
+            case Kind::Values: {
+                const std::vector<double> values = values_of(op);
+                const int code = op.i[3] % 3;
+                o.result = "void";
+                if (op.i[0] == 0) {
+                    place(op.t, new NMatrix(op.i[1], op.i[3], values));
+                } else if (op.i[0] == 1) {
+                    const double* from = op.flag ? nullptr : values.data();
+                    place(op.t, new NMatrix(NMatrix::Copy_Of(op.i[1], op.i[3], from)));
+                } else if (op.i[0] == 2) {
+                    place(op.t, new NVector(op.i[1], code));
+                } else if (op.i[0] == 3) {
+                    place(op.t, new NVector(values, code));
+                } else if (op.i[0] == 4) {
+                    o.result = "";
+                    for (const double x : std::as_const(obj(op.t)).To_Std_Vector()) {
+                        o.result += value(x) + " ";
+                    }
+                } else {
+                    const NMatrix& l = obj(op.a);  // the free operators of a const left operand
+                    const NMatrix& r = obj(op.b);
+                    place(op.t, new NMatrix(op.i[1] == 0 ? l + r : op.i[1] == 1 ? l - r : l * r));
+                }
+                break;
+            }
             case Kind::kCount:
                 break;
         }

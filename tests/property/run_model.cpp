@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/operations.h"
 #include "property.h"
@@ -221,6 +222,34 @@ Outcome run_model(const Op& op, ModelWorld& w) {
             case Kind::Swap:
                 model::exchange(obj(op.t), obj(op.a));
                 break;
+            case Kind::Values: {
+                const std::vector<double> values = values_of(op);
+                const int code = op.i[3] % 3;
+                if (op.i[0] == 0 || op.i[0] == 1) {
+                    place(op.t, op.i[0] == 1 && op.flag
+                                    ? model::copy_of(op.i[1], op.i[3], nullptr, o.err)
+                                    : model::from_values(op.i[1], op.i[3], values, o.err));
+                } else if (op.i[0] == 2) {
+                    place(op.t, model::vector_of(op.i[1], code, nullptr, o.err));
+                } else if (op.i[0] == 3) {
+                    place(op.t, model::vector_of(op.i[2], code, &values, o.err));
+                } else if (op.i[0] == 4) {
+                    o.result = "";
+                    for (const double x : model::to_std_vector(obj(op.t))) {
+                        o.result += value(x) + " ";
+                    }
+                } else {
+                    const Matrix& l = obj(op.a);
+                    const Matrix& r = obj(op.b);
+                    place(op.t, op.i[1] == 2
+                                    ? model::times(l, r, o.err)
+                                    : model::plus_minus(l, r,
+                                                        op.i[1] == 0 ? model::Elementwise::Add
+                                                                     : model::Elementwise::Sub,
+                                                        o.err));
+                }
+                break;
+            }
             case Kind::kCount:
                 break;
         }
