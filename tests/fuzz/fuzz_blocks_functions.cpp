@@ -3,7 +3,9 @@
 // product and swap.
 #include "fuzz.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace norvalin_fuzz {
 
@@ -22,7 +24,7 @@ void Session::blocks_and_functions(NMatrix& m) {
         return;
     }
     const Snapshot sm(m), sa(*a);
-    const int which = in_.byte() % 8;
+    const int which = in_.byte() % 9;
     const int i0 = in_.integer(), i1 = in_.integer();
     int status = 0;
     std::string err, model_err;
@@ -180,6 +182,63 @@ void Session::blocks_and_functions(NMatrix& m) {
                   "Min_Position and Max_Position");
         }
         check(err == model_err, "the extremes' reports");
+        return;
+    }
+    if (which == 8) {  // values in and out, and the operators of a const left operand
+        const int rows = i0 & 63, columns = i1 & 63;
+        const int code = in_.byte() % 3;
+        std::vector<double> values(static_cast<std::size_t>(in_.byte() % (rows * columns + 2)));
+        for (double& x : values) {
+            x = in_.real();
+        }
+        std::unique_ptr<NMatrix> made;
+        err = captured([&] { made = std::make_unique<NMatrix>(rows, columns, values); });
+        const model::Matrix expected = model::from_values(rows, columns, values, model_err);
+        check(err == model_err, "NMatrix from a std::vector: its report");
+        check_elements(*made, expected.elements(expected.stored()), "NMatrix from a std::vector");
+        if (values.size() >= static_cast<std::size_t>(rows * columns)) {
+            const NMatrix copied = NMatrix::Copy_Of(rows, columns, values.data());
+            check_elements(copied, expected.elements(rows * columns), "Copy_Of");
+        }
+        std::unique_ptr<NVector> vector;
+        err = captured([&] { vector = std::make_unique<NVector>(values, code); });
+        model_err.clear();
+        const model::Matrix expected_vector =
+            model::vector_of(static_cast<long long>(values.size()), code, &values, model_err);
+        check(err == model_err, "NVector from a std::vector: its report");
+        check_elements(*vector, expected_vector.elements(expected_vector.stored()),
+                       "NVector from a std::vector");
+        const std::vector<double> out = std::as_const(m).To_Std_Vector();
+        const std::vector<double> want = model::to_std_vector(sm.model());
+        bool same = out.size() == want.size();
+        for (std::size_t k = 0; same && k < out.size(); ++k) {
+            same = same_value(out[k], want[k]);  // NaN as NaN
+        }
+        check(same, "To_Std_Vector");
+        const NMatrix& l = m;
+        const int op = in_.byte() % 3;
+        const long long result_rows = op == 2 ? m.rows : a->rows;
+        const long long n = result_rows * a->columns;
+        if (n < 0 || n > kMaxElements ||
+            (op == 2 && m.rows > 0 && a->columns > 0 && work(m.rows, a->columns, m.columns))) {
+            return;  // a bad count throws, as the member operators do
+        }
+        std::unique_ptr<NMatrix> result;
+        err = captured([&] {
+            result = std::make_unique<NMatrix>(op == 0 ? l + *a : op == 1 ? l - *a : l * *a);
+        });
+        model_err.clear();
+        const model::Matrix expected_result =
+            op == 2 ? model::times(sm.model(), sa.model(), model_err)
+                    : model::plus_minus(sm.model(), sa.model(),
+                                        op == 0 ? model::Elementwise::Add : model::Elementwise::Sub,
+                                        model_err);
+        check(err == model_err, "const operators: their reports");
+        // Elements that nothing wrote (a result with a dimension of 0 or less) are not read.
+        if (!err.empty() || (result_rows > 0 && a->columns > 0)) {
+            check_elements(*result, expected_result.elements(expected_result.stored()),
+                           "const operators");
+        }
         return;
     }
     // The const dot product of m and a, and a swap there and back.

@@ -133,6 +133,8 @@ seeds = {
         bytes([BLOCKS, 1, 1, 2, 5]) + small(0) + small(0),            # Add_Row
         bytes([BLOCKS, 1, 0, 2, 6]) + small(0) + small(0),            # Min, Max, Mean
         bytes([BLOCKS, 1, 2, 2, 7]) + small(0) + small(0),            # Dot and swap
+        bytes([BLOCKS, 0, 1, 2, 8]) + small(2) + small(3) + bytes([1, 6])
+        + real(1.0) * 6 + bytes([0]),                                 # values, const l + a
     ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),
