@@ -71,13 +71,15 @@ void register_square(const char* name, Function function) {
 
 // The benchmarks of each group, registered in this order: products (product_bench.cpp),
 // element-wise operations (elementwise_bench.cpp), copies and printing (copy_bench.cpp),
-// transposes (transpose_bench.cpp).
+// transposes (transpose_bench.cpp), row-wise work and element-wise functions
+// (rowwise_bench.cpp).
 void register_products();
 void register_elementwise();
 void register_copies();
 void register_transpose();
 /// Matrix x vector, vector x matrix, thin and 2 x 2 to 8 x 8 products (narrow_bench.cpp).
 void register_narrow();
+void register_rowwise();
 
 }  // namespace norvalin_bench
 

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     register_copies();
     register_transpose();
     register_narrow();
+    register_rowwise();
     warm_up();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,7 +89,9 @@ void threaded_multi(double* c, const double* a, const double* b, int m, int n, i
     NMatrix left(m, n, const_cast<double*>(a));
     NMatrix right(n, p, const_cast<double*>(b));
     NMatrix product(m, p, c);
-    product.Multi(left, right, threads);
+    if (product.Multi(left, right, threads) != 0) {
+        std::abort();  // the shapes are made to agree: a refusal is a broken benchmark
+    }
 }
 
 /// The shapes beyond the square: name, m, n, p.

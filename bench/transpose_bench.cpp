@@ -20,7 +20,9 @@ void transpose_member(benchmark::State& state) {
     std::vector<double> va = random_values(count, 5);
     NMatrix a(n, n, va.data()), t(n, n);
     for (auto _ : state) {
-        t.Transpose(a);
+        if (t.Transpose(a) != 0) {
+            state.SkipWithError("refused");
+        }
         benchmark::DoNotOptimize(t.data);
         benchmark::ClobberMemory();
     }
@@ -34,7 +36,9 @@ void transpose_in_place(benchmark::State& state) {
     std::vector<double> va = random_values(static_cast<std::size_t>(n) * n, 5);
     std::copy(va.begin(), va.end(), a.data);
     for (auto _ : state) {
-        a.Transpose(a);
+        if (a.Transpose(a) != 0) {
+            state.SkipWithError("refused");
+        }
         benchmark::DoNotOptimize(a.data);
         benchmark::ClobberMemory();
     }

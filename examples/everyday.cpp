@@ -25,10 +25,14 @@ int main() {
               << "\n";
 
     NVector column;  // takes the shape of what it receives
-    a.Get_Column(1, column);
+    if (a.Get_Column(1, column) != 0) {
+        return 1;
+    }
     std::cout << "column 1 of a =\n" << column;
     double ones[] = {1, 1, 1};
-    a.Set_Row(0, NVector(3, 1, ones));  // row 0 takes the vector's elements
+    if (a.Set_Row(0, NVector(3, 1, ones)) != 0) {  // row 0 takes the vector's elements
+        return 1;
+    }
     std::cout << "a =\n" << a;
 
     std::cout << "sum " << a.Sum() << ", trace " << a.Trace() << ", largest |x| " << a.Max_Abs()

@@ -6,9 +6,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "NObject.h"
 
@@ -21,10 +23,13 @@ class NVector;
 /// Storage is in one of three states:
 ///  - none:    `data` is null (default construction, or a copy of such a matrix);
 ///  - wrapped: `data` is an array owned by the caller, who keeps it alive, holding at
-///             least rows * columns elements, for as long as the matrix uses it. The
-///             matrix never releases or reallocates it; writes land in it;
+///             least rows * columns elements, for as long as the matrix uses it (or, for
+///             a view made by View_Rows, rows of another matrix's buffer). The matrix
+///             never releases or reallocates it; writes land in it;
 ///  - owned:   `data` was allocated by this matrix (array new) and is released by it.
-/// Only Copy(const NMatrix&) with a source of another shape changes the state (to owned).
+/// Only Copy(const NMatrix&) with a source of another shape changes the state (to owned),
+/// and the receivers that take a result's shape as Copy does (Get_Row, Get_Block, Row_Sums
+/// and the like); View_Rows makes its receiver wrapped; swap exchanges two states.
 ///
 /// Refusals (mismatched shapes, a size-changing Reshape) write one three-line report to
 /// standard error and return 1 (or a defined result), never throw. Only memory exhaustion
@@ -163,7 +168,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// writes a report and leaves this matrix unchanged. Either way returns a new copy of
     /// this matrix (by value, with its own buffer), not a reference. The returned copy is
     /// allocated before anything changes: if that allocation throws, this matrix is as it
-    /// was and no report is written. \since 1.0.0
+    /// was and no report is written. To exchange two matrices of any shapes without loss,
+    /// call swap (a free function below the class), not std::swap. \since 1.0.0
     NMatrix operator=(const NMatrix& source);
     ///@}
 
@@ -212,12 +218,12 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// is computed by one thread in the same order, so the bits equal Multi(a, b)'s for
     /// every thread count. Same refusals and report as Multi(a, b) (location
     /// NMatrix::Multi); 1 on refusal, 0 otherwise.
-    int Multi(const NMatrix& a, const NMatrix& b, int threads);
+    [[nodiscard]] int Multi(const NMatrix& a, const NMatrix& b, int threads);
 
     /// this(i, j) = a(i, j) * b(i, j): the element-wise product, one IEEE multiplication
     /// per element. Any of a and b may be this matrix. 0, or 1 (report at
     /// "<class>::Hadamard", unchanged) unless this, a and b all have the same shape.
-    int Hadamard(const NMatrix& a, const NMatrix& b);
+    [[nodiscard]] int Hadamard(const NMatrix& a, const NMatrix& b);
 
     /// Multiplies every element by x in place: element times x, one IEEE multiplication
     /// each, in row-major order. \since 1.0.0
@@ -287,14 +293,14 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// a.columns x a.rows; otherwise a report at "<class>::Transpose", 1, unchanged.
     /// This matrix may be a (square) or share storage with it. A pure permutation of
     /// values, so its bits never depend on the machine. 0 when done.
-    int Transpose(const NMatrix& a);
+    [[nodiscard]] int Transpose(const NMatrix& a);
     /// The transpose as a new owned matrix of columns x rows, named "NMatrix" with an empty
     /// object name.
     NMatrix Transpose() const;
 
     /// Ones on the main diagonal, zeros elsewhere, whatever the shape: 0, or 1 (silently,
     /// nothing written) without a buffer, as Fill.
-    int Identity();
+    [[nodiscard]] int Identity();
     /// A new owned new_rows x new_columns matrix with ones on the main diagonal and zeros
     /// elsewhere. Dimensions as for NMatrix(int, int).
     static NMatrix Identity(int new_rows, int new_columns);
@@ -306,18 +312,18 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// otherwise it takes a new owned buffer, as Copy does. `out` may share storage with
     /// this matrix, or be it. Refused (report at "<class>::Get_Row", 1, out unchanged)
     /// unless 0 <= row < rows and columns >= 0.
-    int Get_Row(int row, NVector& out) const;
+    [[nodiscard]] int Get_Row(int row, NVector& out) const;
     /// `out` becomes column `column` as a rows x 1 column vector; as Get_Row. Refused
     /// (report at "<class>::Get_Column") unless 0 <= column < columns and rows >= 0.
-    int Get_Column(int column, NVector& out) const;
+    [[nodiscard]] int Get_Column(int column, NVector& out) const;
     /// Row `row` takes the elements of v (read by the vector rules of NVector, so a
     /// vector of general shape gives its first column). v may share storage with this
     /// matrix. Refused (report at "<class>::Set_Row", 1, nothing changed) unless
     /// 0 <= row < rows, columns >= 0 and v's length equals columns.
-    int Set_Row(int row, const NVector& v);
+    [[nodiscard]] int Set_Row(int row, const NVector& v);
     /// Column `column` takes the elements of v; as Set_Row, with v's length equal to rows
     /// (report at "<class>::Set_Column").
-    int Set_Column(int column, const NVector& v);
+    [[nodiscard]] int Set_Column(int column, const NVector& v);
     ///@}
 
     /// \name Solvers
@@ -353,7 +359,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// for a pivot is exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
     /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
     /// n <= 64).
-    int Solve(const NMatrix& a, const NMatrix& b);
+    [[nodiscard]] int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
     /// negated when the row interchanges are odd in number. (Of a scaled into the safe
@@ -364,7 +370,7 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     double Determinant() const;
 
     /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve.
-    int Inverse(const NMatrix& a);
+    [[nodiscard]] int Inverse(const NMatrix& a);
 
     /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive
     /// definite a (n x n); the upper triangle of this becomes 0.0. Only the lower triangle of
@@ -372,13 +378,13 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// zero or negative ("The matrix is not positive definite."); a NaN pivot gives NaN
     /// in L. Allocates n x n
     /// doubles and the blocked update's panels.
-    int Cholesky(const NMatrix& a);
+    [[nodiscard]] int Cholesky(const NMatrix& a);
 
     /// this (n x k) = X with a X = b for a symmetric positive definite a (n x n, lower
     /// triangle read), through L L^T = a: L y = b, then L^T X = y. Refused as Cholesky,
     /// and unless this already has b's shape. Allocates n x n + n x k doubles and the
     /// blocked update's panels.
-    int Cholesky_Solve(const NMatrix& a, const NMatrix& b);
+    [[nodiscard]] int Cholesky_Solve(const NMatrix& a, const NMatrix& b);
 
     /// this (n x k) = X minimising the 2-norm of each column of a X - b, for a of m x n
     /// with m >= n and b m x k, by Householder QR. Refused unless m >= n, b has m rows
@@ -386,12 +392,157 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
     /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n +
     /// m x k + max(n, k) doubles.
-    int Least_Squares(const NMatrix& a, const NMatrix& b);
+    [[nodiscard]] int Least_Squares(const NMatrix& a, const NMatrix& b);
+    ///@}
+
+    /// \name Blocks: views of whole rows, and copies of sub-blocks
+    /// Defined in NMatrix_blocks.cpp. Open.
+    /// A view is a matrix that wraps part of another's buffer: writes through either land
+    /// in the same elements, and the view lives no longer than the viewed buffer (the
+    /// viewed matrix, or the caller's array it wraps). A const matrix gives no view: its
+    /// rows are copied out with Get_Block, so no writable view of a const matrix exists.
+    /// A block is given by its first row and column and its numbers of rows and columns.
+    ///@{
+
+    /// `view` becomes a wrapped count x columns matrix over rows first .. first + count - 1
+    /// of this matrix (a row range of a row-major buffer is contiguous: nothing is copied).
+    /// An owned buffer of `view` is released first; its names are kept. Refused (report at
+    /// "<class>::View_Rows", 1, view unchanged) unless 0 <= first, 0 <= count,
+    /// first + count <= rows and columns >= 0, and when `view` owns the buffer that would
+    /// be viewed (releasing it would leave the view dangling).
+    [[nodiscard]] int View_Rows(int first, int count, NMatrix& view);
+
+    /// `out` becomes the block_rows x block_columns block whose first element is
+    /// (row, column): when out already has that shape its buffer (wrapped or owned)
+    /// receives the elements, otherwise it takes a new owned buffer, as Copy does. `out`
+    /// may share storage with this matrix, or be it. Refused (report at
+    /// "<class>::Get_Block", 1, out unchanged) unless 0 <= row, 0 <= column, both counts
+    /// are 0 or more and the block lies within this matrix.
+    [[nodiscard]] int Get_Block(int row, int column, int block_rows, int block_columns,
+                                NMatrix& out) const;
+    /// The block of block's shape whose first element is (row, column) takes block's
+    /// elements. `block` may share storage with this matrix. Refused (report at
+    /// "<class>::Set_Block", 1, nothing changed) unless 0 <= row, 0 <= column, block's
+    /// dimensions are 0 or more and the block lies within this matrix.
+    [[nodiscard]] int Set_Block(int row, int column, const NMatrix& block);
+    ///@}
+
+    /// \name Element-wise functions
+    /// Defined in NMatrix_elementwise.cpp. Open.
+    /// Each writes this(i, j) = f(a(i, j)) (or f(a(i, j), b(i, j))), one element at a time
+    /// in row-major order, into this matrix, which must already have a's shape (and b's);
+    /// otherwise a report at "<class>::<operation>", 1, unchanged. Any operand may be this
+    /// matrix, as with Add. Every result is exactly specified by IEEE 754, so its bits are
+    /// the same everywhere. Minimum and maximum order -0.0 below +0.0 and give a NaN
+    /// operand's NaN (the first operand's when both are NaN), as IEEE 754-2019 minimum and
+    /// maximum do.
+    ///@{
+
+    /// this(i, j) = |a(i, j)|: the sign bit cleared (a NaN keeps its payload).
+    [[nodiscard]] int Abs(const NMatrix& a);
+    /// this(i, j) = the square root of a(i, j), correctly rounded (IEEE 754): -0.0 gives
+    /// -0.0, a negative number NaN.
+    [[nodiscard]] int Sqrt(const NMatrix& a);
+    /// this(i, j) = the minimum of a(i, j) and b(i, j).
+    [[nodiscard]] int Elementwise_Min(const NMatrix& a, const NMatrix& b);
+    /// this(i, j) = the maximum of a(i, j) and b(i, j).
+    [[nodiscard]] int Elementwise_Max(const NMatrix& a, const NMatrix& b);
+    /// this(i, j) = the minimum of high and the maximum of low and a(i, j): a NaN element
+    /// stays NaN. Refused also (report "The bounds of Clamp are not ordered.") unless
+    /// low <= high, neither being NaN.
+    [[nodiscard]] int Clamp(const NMatrix& a, double low, double high);
+    /// this(i, j) = function(a(i, j)), called once per element in row-major order on the
+    /// calling thread. The bits are the function's: the library adds no operation of its
+    /// own. Refused also (report "No function was given.") when `function` is empty.
+    /// What the function throws leaves the call, with the elements written so far.
+    [[nodiscard]] int Apply(const NMatrix& a, const std::function<double(double)>& function);
+    ///@}
+
+    /// \name Row-wise and column-wise work: sums, means and broadcasting
+    /// Defined in NMatrix_rowwise.cpp (sums and means) and NMatrix_broadcast.cpp. Open.
+    /// Each sum starts from 0.0 and adds the elements one at a time in increasing index;
+    /// each mean is that sum divided once by the number of its elements, so the bits are
+    /// the same on every machine. A receiver `out` takes the result's shape as Get_Row's
+    /// does (its own buffer when the shape fits, else a new owned one) and may share
+    /// storage with this matrix. Vector operands are read by the vector rules of NVector.
+    ///@{
+
+    /// `out` becomes the rows x 1 column vector of the sums of each row. Refused (report
+    /// at "<class>::Row_Sums", 1, out unchanged) when rows or columns is negative.
+    [[nodiscard]] int Row_Sums(NVector& out) const;
+    /// `out` becomes the 1 x columns row vector of the sums of each column; as Row_Sums.
+    [[nodiscard]] int Column_Sums(NVector& out) const;
+    /// `out` becomes the rows x 1 column vector of the means of each row; refused as
+    /// Row_Sums, and when columns is 0 ("The matrix has no elements.").
+    [[nodiscard]] int Row_Means(NVector& out) const;
+    /// `out` becomes the 1 x columns row vector of the means of each column; refused as
+    /// Column_Sums, and when rows is 0.
+    [[nodiscard]] int Column_Means(NVector& out) const;
+
+    /// this(i, j) = a(i, j) + row[j]: `row` added to every row of a. This matrix must
+    /// already have a's shape (report "<class>::Add_Row" with the sizes message) and row's
+    /// length must be a's columns (the vector-length message); 1 and unchanged otherwise.
+    /// a may be this matrix, as with Add; row may share storage with either.
+    [[nodiscard]] int Add_Row(const NMatrix& a, const NVector& row);
+    /// this(i, j) = a(i, j) - row[j]; as Add_Row.
+    [[nodiscard]] int Sub_Row(const NMatrix& a, const NVector& row);
+    /// this(i, j) = a(i, j) * row[j]; as Add_Row.
+    [[nodiscard]] int Hadamard_Row(const NMatrix& a, const NVector& row);
+    /// this(i, j) = a(i, j) + column[i]: `column` added to every column of a; its length
+    /// must be a's rows. As Add_Row otherwise.
+    [[nodiscard]] int Add_Column(const NMatrix& a, const NVector& column);
+    /// this(i, j) = a(i, j) - column[i]; as Add_Column.
+    [[nodiscard]] int Sub_Column(const NMatrix& a, const NVector& column);
+    /// this(i, j) = a(i, j) * column[i]; as Add_Column.
+    [[nodiscard]] int Hadamard_Column(const NMatrix& a, const NVector& column);
+    ///@}
+
+    /// \name Extremes and mean
+    /// Defined in NMatrix_reductions.cpp. Open.
+    /// Each scans the elements once in row-major order. A matrix without elements (a
+    /// dimension of 0 or less) is refused: a report at "<class>::<operation>" ("The
+    /// matrix has no elements.") and NaN, or 1 with row and column unchanged. NaN is
+    /// handled as Max_Abs handles it: the first NaN in row-major order is the result (as
+    /// it is, sign and payload kept) and its position the position. Otherwise -0.0 counts
+    /// as below +0.0, and the first of equal elements is the one found.
+    ///@{
+
+    /// The smallest element.
+    double Min() const;
+    /// The largest element.
+    double Max() const;
+    /// row and column become the position of the element Min() gives: 0, or 1 refused.
+    [[nodiscard]] int Min_Position(int& row, int& column) const;
+    /// row and column become the position of the element Max() gives: 0, or 1 refused.
+    [[nodiscard]] int Max_Position(int& row, int& column) const;
+    /// Sum() divided once by rows * columns.
+    double Mean() const;
+    ///@}
+
+    /// \name Standard vectors and const arrays
+    /// Defined in NMatrix_values.cpp. Open.
+    ///@{
+
+    /// A new_rows x new_columns matrix over a new owned buffer holding a copy of `values`
+    /// in row-major order. When values.size() differs from rows * columns a report is
+    /// written at "NMatrix::NMatrix" ("The number of values does not match the shape.")
+    /// and the matrix is still complete: the values that fit, then 0.0. Dimensions as for
+    /// NMatrix(int, int).
+    NMatrix(int new_rows, int new_columns, const std::vector<double>& values);
+
+    /// A new owned new_rows x new_columns matrix holding a copy of the first
+    /// rows * columns elements of `values`, which the caller keeps (the const form of
+    /// wrapping, as a copy). A null `values` gives zeros and, unless the shape holds no
+    /// element, the report of the vector form.
+    static NMatrix Copy_Of(int new_rows, int new_columns, const double* values);
+
+    /// The elements in row-major order (empty without elements).
+    std::vector<double> To_Std_Vector() const;
     ///@}
 
     /// \name Factorisations, conditioning and value forms
     /// Defined in NMatrix_conditioning.cpp (norms, the log-determinant, the triangular
-    /// and the expert solves) and NMatrix_values.cpp (the value forms). Open. Each runs in
+    /// and the expert solves) and NMatrix_solver_values.cpp (the value forms). Open. Each runs in
     /// one order of operations fixed by the shapes, on the calling thread, so its bits
     /// are the same on every machine and thread count. The factorisations kept for many
     /// solves are the classes NLU and NCholesky (NLU.h, NCholesky.h).
@@ -591,6 +742,29 @@ inline NMatrix operator*(double x, const NMatrix& m) {
 inline NMatrix operator*(const NMatrix& m, double x) {
     return x * m;
 }
+
+/// \name Const operands and exchange
+/// Free functions, defined in NMatrix_values.cpp. Open.
+///@{
+
+/// l + r for a const left operand, as the member operator+ (report at
+/// "<class of l>::operator+" and zeros of r's shape on a mismatch). A non-const left
+/// operand still calls the member, which is the better match.
+NORVALIN_EXPORT NMatrix operator+(const NMatrix& l, const NMatrix& r);
+/// l - r for a const left operand, as the member operator-.
+NORVALIN_EXPORT NMatrix operator-(const NMatrix& l, const NMatrix& r);
+/// l x r for a const left operand, as the member operator*.
+NORVALIN_EXPORT NMatrix operator*(const NMatrix& l, const NMatrix& r);
+
+/// Exchanges the buffers, shapes and ownership of a and b, whatever their shapes, without
+/// copying or allocating; the class and object names stay with each object. Found by
+/// argument-dependent lookup: `using std::swap; swap(a, b);`. operator= copies only
+/// between equal shapes, so std::swap called by its qualified name, and the standard
+/// containers and algorithms that move elements by assignment (std::sort, erasing from a
+/// std::vector), lose data between matrices of different shapes: keep matrices of
+/// several shapes in containers of pointers, or swap them with this function.
+NORVALIN_EXPORT void swap(NMatrix& a, NMatrix& b) noexcept;
+///@}
 
 /// Writes the rows of m as Print frames them, "| v v v |" and a newline each, without
 /// banner or description and without flushing. Values are written with the stream's own

@@ -99,7 +99,7 @@ int NMatrix::Identity() {
 
 NMatrix NMatrix::Identity(int new_rows, int new_columns) {
     NMatrix result(new_rows, new_columns);
-    result.Identity();
+    static_cast<void>(result.Identity());  // never refused: the buffer is fresh
     return result;
 }
 

@@ -3,6 +3,10 @@
 #ifndef NORVALIN_NVECTOR_H
 #define NORVALIN_NVECTOR_H
 
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
 #include "NMatrix.h"
 
 namespace Norvalin {
@@ -71,7 +75,61 @@ class NORVALIN_EXPORT NVector : public NMatrix {
     /// "<class of first>::Dot_Product" and returns -1.0 (also a possible product). The
     /// operands are only read.
     static double Dot_Product(NVector& first, NVector& second);
+
+    /// \name Element access, construction from values, the const dot product, exchange
+    /// Defined in NVector_values.cpp, or inline here. Open.
+    ///@{
+
+    /// A vector of `length` elements, all 0.0, over a new owned buffer: 1 x length for
+    /// code 1, length x 1 for code 0; any other code is reported as by
+    /// NVector(int, int, double*) and leaves a row vector.
+    NVector(int length, int orientation);
+
+    /// A vector holding a copy of `values` over a new owned buffer, oriented as
+    /// NVector(int, int); more than INT_MAX values throw std::bad_array_new_length.
+    NVector(const std::vector<double>& values, int orientation);
+
+    /// A new owned vector holding a copy of the first `length` elements of `values`, which
+    /// the caller keeps; oriented as NVector(int, int). A null `values` gives zeros and,
+    /// unless the length is 0, a report at "NVector::NVector" ("The number of values does
+    /// not match the shape.").
+    static NVector Copy_Of(int length, int orientation, const double* values);
+
+    /// Element i by the vector rules (element (i, 0) of a general shape, where writes
+    /// through the reference land too), for reading and writing: `v(2) = 1.5`. Unchecked
+    /// in release builds; builds without NDEBUG assert 0 <= i < length.
+    double& operator()(int i) {
+        assert(i >= 0 && i < view_length());
+        return data[element_index(i)];
+    }
+    /// Element i of a const vector; as operator()(int).
+    double operator()(int i) const {
+        assert(i >= 0 && i < view_length());
+        return data[element_index(i)];
+    }
+    using NMatrix::operator();
+
+    /// The sum of first[i] * second[i] in increasing i from 0.0 (one rounding per product
+    /// and per addition), for any two matrices of equal length by the vector rules,
+    /// whatever their orientations: `Dot(x.Transpose(), y)` and two column vectors are
+    /// accepted. Unequal lengths: a report at "<class of first>::Dot" ("The lengths of
+    /// two vectors are not equal.") and NaN. Two vectors of length 0 give 0.0.
+    static double Dot(const NMatrix& first, const NMatrix& second);
+    ///@}
+
+  private:
+    /// The length by the vector rules.
+    int view_length() const;
+    /// The offset in `data` of element i by the vector rules.
+    std::size_t element_index(int i) const {
+        const std::size_t k = static_cast<std::size_t>(i);
+        return rows != 1 && columns != 1 ? k * static_cast<std::size_t>(columns) : k;
+    }
 };
+
+/// Exchanges two vectors as swap(NMatrix&, NMatrix&) does (found by argument-dependent
+/// lookup before the generic std::swap, which would copy through operator=).
+NORVALIN_EXPORT void swap(NVector& a, NVector& b) noexcept;
 
 }  // namespace Norvalin
 

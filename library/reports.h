@@ -139,6 +139,50 @@ inline void write_file_fault(const NObject& concerned, const char* operation,
     IO::NError_Output::Puts(concerned.class_name + operation,
                             where.empty() ? message : where + ": " + message);
 }
+// Blocks, element-wise functions, row-wise work, extremes, values
+// (NMatrix_blocks.cpp, NMatrix_elementwise.cpp, NMatrix_rowwise.cpp, NMatrix_broadcast.cpp,
+// NMatrix_reductions.cpp, NMatrix_values.cpp, NVector_values.cpp).
+constexpr const char* kBlockRange = "Specified block is out of range.";
+constexpr const char* kNoElements = "The matrix has no elements.";
+constexpr const char* kNegativeDimension = "The matrix has a negative dimension.";
+constexpr Report kViewRows{"::View_Rows", kBlockRange};
+constexpr Report kViewOwner{"::View_Rows", "The view would own the buffer it views."};
+constexpr Report kGetBlock{"::Get_Block", kBlockRange};
+constexpr Report kSetBlock{"::Set_Block", kBlockRange};
+constexpr Report kAbs{"::Abs", kSizes};
+constexpr Report kSqrt{"::Sqrt", kSizes};
+constexpr Report kElementwiseMin{"::Elementwise_Min", kSizes};
+constexpr Report kElementwiseMax{"::Elementwise_Max", kSizes};
+constexpr Report kClamp{"::Clamp", kSizes};
+constexpr Report kClampBounds{"::Clamp", "The bounds of Clamp are not ordered."};
+constexpr Report kApply{"::Apply", kSizes};
+constexpr Report kApplyEmpty{"::Apply", "No function was given."};
+constexpr Report kRowSums{"::Row_Sums", kNegativeDimension};
+constexpr Report kColumnSums{"::Column_Sums", kNegativeDimension};
+constexpr Report kRowMeans{"::Row_Means", kNegativeDimension};
+constexpr Report kRowMeansEmpty{"::Row_Means", kNoElements};
+constexpr Report kColumnMeans{"::Column_Means", kNegativeDimension};
+constexpr Report kColumnMeansEmpty{"::Column_Means", kNoElements};
+constexpr Report kAddRow{"::Add_Row", kSizes};
+constexpr Report kAddRowLength{"::Add_Row", kVectorLength};
+constexpr Report kSubRow{"::Sub_Row", kSizes};
+constexpr Report kSubRowLength{"::Sub_Row", kVectorLength};
+constexpr Report kHadamardRow{"::Hadamard_Row", kSizes};
+constexpr Report kHadamardRowLength{"::Hadamard_Row", kVectorLength};
+constexpr Report kAddColumn{"::Add_Column", kSizes};
+constexpr Report kAddColumnLength{"::Add_Column", kVectorLength};
+constexpr Report kSubColumn{"::Sub_Column", kSizes};
+constexpr Report kSubColumnLength{"::Sub_Column", kVectorLength};
+constexpr Report kHadamardColumn{"::Hadamard_Column", kSizes};
+constexpr Report kHadamardColumnLength{"::Hadamard_Column", kVectorLength};
+constexpr Report kMin{"::Min", kNoElements};
+constexpr Report kMax{"::Max", kNoElements};
+constexpr Report kMinPosition{"::Min_Position", kNoElements};
+constexpr Report kMaxPosition{"::Max_Position", kNoElements};
+constexpr Report kMean{"::Mean", kNoElements};
+constexpr Report kValueCount{"::NMatrix", "The number of values does not match the shape."};
+constexpr Report kVectorValueCount{"::NVector", "The number of values does not match the shape."};
+constexpr Report kDot{"::Dot", "The lengths of two vectors are not equal."};
 
 /// Writes `report` at the class name of `concerned`.
 inline void write(const NObject& concerned, const Report& report) {

@@ -165,22 +165,25 @@ const Operation kOperations[] = {
      }},
     {"negation", [](Objects& o) { NMatrix m = -o.a; }},
     {"Transpose()", [](Objects& o) { NMatrix m = o.a.Transpose(); }},
-    {"Transpose refused", [](Objects& o) { o.a.Transpose(o.a); }},
+    {"Transpose refused", [](Objects& o) { EXPECT_EQ(o.a.Transpose(o.a), 1); }},
     {"Identity(rows, columns)", [](Objects&) { NMatrix m = NMatrix::Identity(4, 5); }},
-    {"Hadamard refused", [](Objects& o) { o.a.Hadamard(o.a, o.b); }},
-    {"Get_Row into another shape", [](Objects& o) { o.a.Get_Row(1, o.column); }},
-    {"Get_Column into another shape", [](Objects& o) { o.a.Get_Column(2, o.long_row); }},
-    {"Get_Row refused", [](Objects& o) { o.a.Get_Row(7, o.row); }},
-    {"Set_Row from its own storage", [](Objects& o) { o.wrapped.Set_Row(0, o.wrapped_row); }},
-    {"Set_Column refused", [](Objects& o) { o.a.Set_Column(0, o.long_row); }},
+    {"Hadamard refused", [](Objects& o) { EXPECT_EQ(o.a.Hadamard(o.a, o.b), 1); }},
+    {"Get_Row into another shape", [](Objects& o) { EXPECT_EQ(o.a.Get_Row(1, o.column), 0); }},
+    {"Get_Column into another shape",
+     [](Objects& o) { EXPECT_EQ(o.a.Get_Column(2, o.long_row), 0); }},
+    {"Get_Row refused", [](Objects& o) { EXPECT_EQ(o.a.Get_Row(7, o.row), 1); }},
+    {"Set_Row from its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Set_Row(0, o.wrapped_row), 0); }},
+    {"Set_Column refused", [](Objects& o) { EXPECT_EQ(o.a.Set_Column(0, o.long_row), 1); }},
     {"operator+= refused", [](Objects& o) { o.a += o.b; }},
-    {"Solve", [](Objects& o) { o.solution.Solve(o.spd, o.rhs); }},
-    {"Solve into an operand", [](Objects& o) { o.rhs.Solve(o.spd, o.rhs); }},
-    {"Solve refused for a singular matrix", [](Objects& o) { o.solution.Solve(o.square, o.rhs); }},
-    {"Inverse", [](Objects& o) { o.square.Inverse(o.spd); }},
-    {"Cholesky", [](Objects& o) { o.square.Cholesky(o.spd); }},
-    {"Cholesky_Solve", [](Objects& o) { o.solution.Cholesky_Solve(o.spd, o.rhs); }},
-    {"Least_Squares", [](Objects& o) { o.fit.Least_Squares(o.tall, o.rhs); }},
+    {"Solve", [](Objects& o) { EXPECT_EQ(o.solution.Solve(o.spd, o.rhs), 0); }},
+    {"Solve into an operand", [](Objects& o) { EXPECT_EQ(o.rhs.Solve(o.spd, o.rhs), 0); }},
+    {"Solve refused for a singular matrix",
+     [](Objects& o) { EXPECT_EQ(o.solution.Solve(o.square, o.rhs), 1); }},
+    {"Inverse", [](Objects& o) { EXPECT_EQ(o.square.Inverse(o.spd), 0); }},
+    {"Cholesky", [](Objects& o) { EXPECT_EQ(o.square.Cholesky(o.spd), 0); }},
+    {"Cholesky_Solve", [](Objects& o) { EXPECT_EQ(o.solution.Cholesky_Solve(o.spd, o.rhs), 0); }},
+    {"Least_Squares", [](Objects& o) { EXPECT_EQ(o.fit.Least_Squares(o.tall, o.rhs), 0); }},
     {"Determinant", [](Objects& o) { o.spd.Determinant(); }},
     {"Norm_1", [](Objects& o) { o.a.Norm_1(); }},
     {"Log_Abs_Determinant", [](Objects& o) {
@@ -265,6 +268,45 @@ const Operation kOperations[] = {
          (void)o.wrapped.Write_Matrix_Market(out);
          (void)o.wrapped.Write_CSV(out);
          (void)o.wrapped.Write_Npy(out);
+     }},
+    // Blocks, element-wise functions, row-wise work, extremes and values.
+    {"Get_Block into another shape",
+     [](Objects& o) { EXPECT_EQ(o.a.Get_Block(1, 1, 2, 3, o.b), 0); }},
+    {"Get_Block into the matrix itself",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Get_Block(0, 1, 3, 3, o.wrapped), 0); }},
+    {"Get_Block refused", [](Objects& o) { EXPECT_EQ(o.a.Get_Block(2, 0, 2, 1, o.b), 1); }},
+    {"Set_Block from its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Set_Block(1, 0, o.wrapped_row), 0); }},
+    {"Set_Block refused", [](Objects& o) { EXPECT_EQ(o.a.Set_Block(0, 1, o.a), 1); }},
+    {"View_Rows refused", [](Objects& o) { EXPECT_EQ(o.a.View_Rows(2, 2, o.b), 1); }},
+    {"Clamp refused", [](Objects& o) { EXPECT_EQ(o.a.Clamp(o.a, 1.0, 0.0), 1); }},
+    {"Row_Sums into another shape", [](Objects& o) { EXPECT_EQ(o.a.Row_Sums(o.row), 0); }},
+    {"Column_Means into its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Column_Means(o.wrapped_row), 0); }},
+    {"Row_Means refused", [](Objects& o) { EXPECT_EQ(o.empty.Row_Means(o.row), 1); }},
+    {"Add_Row from its own storage",
+     [](Objects& o) { EXPECT_EQ(o.wrapped.Add_Row(o.wrapped, o.wrapped_row), 0); }},
+    {"Hadamard_Column refused",
+     [](Objects& o) { EXPECT_EQ(o.a.Hadamard_Column(o.a, o.long_row), 1); }},
+    {"Min refused", [](Objects& o) { o.empty.Min(); }},
+    {"Max_Position refused",
+     [](Objects& o) {
+         int row = 0, column = 0;
+         EXPECT_EQ(o.empty.Max_Position(row, column), 1);
+     }},
+    {"NMatrix from a std::vector",
+     [](Objects&) {
+         NMatrix m(2, 2, std::vector<double>{1, 2, 3});
+     }},
+    {"Copy_Of", [](Objects& o) { NMatrix m = NMatrix::Copy_Of(3, 4, o.array.data()); }},
+    {"To_Std_Vector", [](Objects& o) { std::vector<double> v = o.wrapped.To_Std_Vector(); }},
+    {"NVector from a std::vector", [](Objects&) { NVector v(std::vector<double>(5, 1.0), 0); }},
+    {"NVector zeros with an invalid code", [](Objects&) { NVector v(4, 3); }},
+    {"Dot refused", [](Objects& o) { NVector::Dot(o.row, o.long_row); }},
+    {"const operator+",
+     [](Objects& o) {
+         const NMatrix& a = o.a;
+         NMatrix m = a + o.wrapped;
      }},
 };
 

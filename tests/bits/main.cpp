@@ -54,6 +54,10 @@ const Operation kOperations[] = {
     {"Random stream", random_stream},
     {"Makers(Random,Linspace)", makers},
     {"Files", files},
+    {"Get/Set_Block,View_Rows", blocks},
+    {"Abs/Sqrt/Min/Max/Clamp", elementwise_functions},
+    {"Row/Column sums,bcast", rowwise},
+    {"Min/Max/Mean,Dot", extremes_mean_dot},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.

@@ -153,6 +153,13 @@ void files(Generator& g, Digest& d);
 /// derivation in random_stream: any makes the program fail, whatever the digests.
 int& stream_faults();
 
+// Blocks, element-wise functions, row-wise work, extremes and the const dot product
+// (blocks_functions.cpp).
+void blocks(Generator& g, Digest& d);
+void elementwise_functions(Generator& g, Digest& d);
+void rowwise(Generator& g, Digest& d);
+void extremes_mean_dot(Generator& g, Digest& d);
+
 }  // namespace norvalin_bits
 
 #endif  // NORVALIN_TESTS_BITS_PROGRAM_H

@@ -234,6 +234,10 @@ class Session {
     /// (into or of m), and NLU and NCholesky solving into m (fuzz_factorisations.cpp).
     void factorisations(NMatrix& m);
 
+    /// Get_Block, Set_Block, View_Rows, the element-wise functions, the line sums and
+    /// means, the broadcasts, the extremes, Dot and swap (fuzz_blocks_functions.cpp).
+    void blocks_and_functions(NMatrix& m);
+
     Reader in_;
     World w_;
 };

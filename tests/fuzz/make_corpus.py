@@ -5,13 +5,13 @@ the harness's byte encoding; libFuzzer mutates them into everything else."""
 import pathlib
 import struct
 
-# Operation codes (first byte of each operation, modulo 23) and operand encodings as read
+# Operation codes (first byte of each operation, modulo 24) and operand encodings as read
 # by the harness (fuzz_world.cpp, fuzz_input.cpp).
 WRAP, OWN, VECTOR, DEFAULT = 0, 1, 2, 3
 COPY_CONSTRUCT, DESTROY, FILL, RESHAPE, COPY, IN_PLACE, OPERATOR, SCALAR, ELEMENT, NAME, PRINT = range(4, 15)
 VECTOR_OP = 15
 FACTOR = 19
-KERNELS, INITIALIZE, EVERYDAY = 20, 21, 22
+KERNELS, INITIALIZE, EVERYDAY, BLOCKS = 20, 21, 22, 23
 # Modes of COPY, and of OPERATOR.
 AS_MATRIX, ASSIGN, AS_VECTOR, ASSIGN_VECTOR = range(4)
 PLUS, MINUS, TIMES, SCALAR_LEFT, SCALAR_RIGHT = range(5)
@@ -132,6 +132,23 @@ seeds = {
         bytes([FACTOR, 1, 0, 1, 4, 0]),       # the value form of Solve
         bytes([FACTOR, 1, 0, 1, 5, 0, 1]),    # NLU, transposed solve
         bytes([FACTOR, 2, 0, 1, 5, 1]),       # NCholesky, into an empty slot's neighbour
+    ],
+    'blocks': [
+        bytes([OWN, 0]) + small(4) + small(3),
+        bytes([FILL, 0]) + real(1.5),
+        bytes([WRAP, 1]) + small(3) + small(3) + new_array(2.0),
+        bytes([VECTOR, 2]) + small(3) + small(1) + bytes([0]),          # owned row
+        bytes([BLOCKS, 0, 1, 2, 0]) + small(1) + small(0) + small(2) + small(2),  # Get_Block
+        bytes([BLOCKS, 1, 0, 2, 1]) + small(0) + small(1) + small(0) + small(0),  # Set_Block
+        bytes([BLOCKS, 1, 0, 2, 2]) + small(1) + small(2),            # View_Rows into slot 0
+        bytes([BLOCKS, 0, 0, 2, 3]) + small(1) + small(0) + real(-1.0) + real(1.0),  # Sqrt
+        bytes([BLOCKS, 1, 1, 2, 3]) + small(4) + small(0) + real(-1.0) + real(1.0),  # Clamp
+        bytes([BLOCKS, 1, 0, 2, 4]) + small(2) + small(0),            # Row_Means into slot 2
+        bytes([BLOCKS, 1, 1, 2, 5]) + small(0) + small(0),            # Add_Row
+        bytes([BLOCKS, 1, 0, 2, 6]) + small(0) + small(0),            # Min, Max, Mean
+        bytes([BLOCKS, 1, 2, 2, 7]) + small(0) + small(0),            # Dot and swap
+        bytes([BLOCKS, 0, 1, 2, 8]) + small(2) + small(3) + bytes([1, 6])
+        + real(1.0) * 6 + bytes([0]),                                 # values, const l + a
     ],
     'operators': [
         bytes([OWN, 0]) + small(2) + small(3),

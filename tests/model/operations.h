@@ -196,6 +196,72 @@ enum class File_Fault {
 /// being `where` ("line 3", "byte 8", a path, or empty).
 std::string file_report(const std::string& class_name, const std::string& operation,
                         const std::string& where, File_Fault fault);
+// Blocks (blocks.cpp).
+
+bool refuses_view_rows(const Matrix& m, long long first, long long count, const Matrix& view);
+/// View_Rows(first, count, view): view wraps rows first .. first + count - 1 of m.
+int view_rows(const Matrix& m, long long first, long long count, Matrix& view, std::string& err);
+bool refuses_block(const Matrix& m, long long row, long long column, long long rows,
+                   long long columns);
+/// Get_Block of m into out, which takes the block's shape as Get_Row's receiver does.
+int get_block(Matrix m, long long row, long long column, long long rows, long long columns,
+              Matrix& out, std::string& err);
+/// Set_Block: the block of `block`'s shape at (row, column) of m takes its elements.
+int set_block(Matrix& m, long long row, long long column, Matrix block, std::string& err);
+
+// Element-wise functions (elementwise_functions.cpp).
+
+enum class Function { Abs, Sqrt, Min, Max, Clamp };
+/// The operation's name in its report location ("Abs", ..., "Elementwise_Min", "Clamp").
+const char* name_of(Function f);
+/// IEEE 754-2019 minimum and maximum: a NaN operand's NaN (x's first), -0.0 below +0.0.
+double ieee_minimum(double x, double y);
+double ieee_maximum(double x, double y);
+bool refuses_function(const Matrix& out, const Matrix& a, const Matrix& b, Function f, double low,
+                      double high);
+/// Abs, Sqrt (b unused), Elementwise_Min, Elementwise_Max, Clamp (b unused; low, high).
+int function(Matrix& out, Matrix a, Matrix b, Function f, double low, double high,
+             std::string& err);
+/// Apply(a, f): `given` false stands for an empty function.
+int apply(Matrix& out, Matrix a, double (*f)(double), bool given, std::string& err);
+
+// Row-wise and column-wise work (rowwise.cpp).
+
+bool refuses_line_sums(const Matrix& m, bool by_rows, bool mean);
+/// Row_Sums, Column_Sums (by_rows false), Row_Means and Column_Means (mean true) into out,
+/// which takes the vector's shape as Get_Row's receiver does.
+int line_sums(Matrix m, bool by_rows, bool mean, Matrix& out, std::string& err);
+bool refuses_broadcast(const Matrix& out, const Matrix& a, const Matrix& v, bool along_rows);
+/// Add_Row, Sub_Row, Hadamard_Row (along_rows) and the _Column forms: out = a op v.
+int broadcast(Matrix& out, Matrix a, Matrix v, bool along_rows, Elementwise op, std::string& err);
+
+// Extremes and mean (extremes.cpp).
+
+/// Min (largest false) and Max: NaN and a report without elements.
+double extreme(const Matrix& m, bool largest, std::string& err);
+/// Min_Position and Max_Position: 1 and a report without elements, row and column kept.
+int extreme_position(const Matrix& m, bool largest, long long& row, long long& column,
+                     std::string& err);
+/// Mean: NaN and a report without elements.
+double mean(const Matrix& m, std::string& err);
+
+// Values, the const dot product and the exchange (values.cpp).
+
+/// NMatrix(rows, columns, values): an owned copy, 0.0 past the values, a report when the
+/// number differs.
+Matrix from_values(long long rows, long long columns, const std::vector<double>& values,
+                   std::string& err);
+/// NMatrix::Copy_Of(rows, columns, values); `values` null stands for a null pointer.
+Matrix copy_of(long long rows, long long columns, const std::vector<double>* values,
+               std::string& err);
+/// To_Std_Vector.
+std::vector<double> to_std_vector(const Matrix& m);
+/// NVector(n, code) with zeros, and NVector(values, code).
+Matrix vector_of(long long n, int code, const std::vector<double>* values, std::string& err);
+/// NVector::Dot(first, second): NaN and a report on unequal lengths.
+double dot_any(const Matrix& first, const Matrix& second, std::string& err);
+/// swap(a, b): buffers, shapes and ownership exchanged, names kept.
+void exchange(Matrix& a, Matrix& b);
 
 }  // namespace norvalin_model
 

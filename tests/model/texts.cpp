@@ -23,6 +23,14 @@ const char* const kNotSquare = "Specified matrix is not square.";
 const char* const kRagged = "Rows of the initializer list are not of one length.";
 const char* const kRandomBounds =
     "The range of random values must be low < high with high - low finite.";
+const char* const kBlockRange = "Specified block is out of range.";
+const char* const kViewOwner = "The view would own the buffer it views.";
+const char* const kNoElements = "The matrix has no elements.";
+const char* const kNegativeDimension = "The matrix has a negative dimension.";
+const char* const kClampBounds = "The bounds of Clamp are not ordered.";
+const char* const kNoFunction = "No function was given.";
+const char* const kValueCount = "The number of values does not match the shape.";
+const char* const kDotLengths = "The lengths of two vectors are not equal.";
 
 std::string size_message(const std::string& operation) {
     return "Error of matrix size in calculating " + operation + "!";

@@ -26,6 +26,15 @@ extern const char* const kNotSquare;
 extern const char* const kRagged;
 // The makers' refusal of a range to draw random values from.
 extern const char* const kRandomBounds;
+// Blocks, element-wise functions, row-wise work, extremes and values.
+extern const char* const kBlockRange;
+extern const char* const kViewOwner;
+extern const char* const kNoElements;
+extern const char* const kNegativeDimension;
+extern const char* const kClampBounds;
+extern const char* const kNoFunction;
+extern const char* const kValueCount;
+extern const char* const kDotLengths;
 
 /// "Error of matrix size in calculating <operation>!", the size message of Multi and of
 /// the solvers.

@@ -29,6 +29,9 @@ bool Generator::build(Op& op) {
     if (roll >= 960) {
         return build_factor_op(op, objects);
     }
+    if (roll >= 900) {
+        return build_blocks_and_functions(op, objects, vectors);
+    }
     static const Kind kMatrixOps[] = {
         Kind::CopyConstruct, Kind::Destroy,       Kind::Name,          Kind::Describe,
         Kind::Fill,          Kind::Reshape,       Kind::Reshape,       Kind::Copy,

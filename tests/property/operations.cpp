@@ -23,7 +23,9 @@ const char* const kKindNames[] = {
     "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
     "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares",
     "Norm1Inf",      "LogAbsDeterminant", "TriangularSolve", "ExpertSolve", "SolverValue",
-    "FactorSolve",   "FillRandom"};
+    "FactorSolve",   "FillRandom",    "Block",
+    "ViewRows",      "Function",      "LineSums",      "Broadcast",     "Extreme",
+    "DotAny",        "Swap",          "Values"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 

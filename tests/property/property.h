@@ -106,6 +106,15 @@ enum class Kind {
     SolverValue,
     FactorSolve,
     FillRandom,
+    Block,
+    ViewRows,
+    Function,
+    LineSums,
+    Broadcast,
+    Extreme,
+    DotAny,
+    Swap,
+    Values,
     kCount
 };
 
@@ -126,6 +135,21 @@ struct Op {
     std::size_t offset = 0;
     bool flag = false;
 };
+
+/// The function that Apply is given: one rounding of a product and one of a sum.
+inline double applied(double x) {
+    return x * 0.5 + 1.0;
+}
+
+/// The std::vector that a Values operation copies: op.i[2] elements from op.x in steps of
+/// 0.25.
+inline std::vector<double> values_of(const Op& op) {
+    std::vector<double> v;
+    for (int k = 0; k < op.i[2]; ++k) {
+        v.push_back(op.x + 0.25 * k);
+    }
+    return v;
+}
 
 /// One line naming the operation and its operands.
 std::string describe(const Op& op);
@@ -217,6 +241,12 @@ class Generator {
     bool build_factor_op(Op& op, const std::vector<int>& objects);
 
     bool build_creation(Op& op);
+
+    /// Blocks, views, element-wise functions, row-wise work, extremes, the const dot
+    /// product and swap (generator_blocks_functions.cpp). Views are made of caller's
+    /// arrays only, which outlive every object, so that no view is left dangling.
+    bool build_blocks_and_functions(Op& op, const std::vector<int>& objects,
+                                    const std::vector<int>& vectors);
 
     Rng& rng_;
     const ModelWorld& w_;

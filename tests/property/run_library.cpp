@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "property.h"
 #include "support/work_cap.h"
@@ -337,6 +338,96 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 if (factor == 0) {
                     o.result += " " + value(det) + " " + value(log) + " " + std::to_string(sign) +
                                 " " + value(rcond);
+                }
+                break;
+            }
+            case Kind::Block:
+                o.result = status(op.flag ? std::as_const(obj(op.t)).Get_Block(
+                                                op.i[0], op.i[1], op.i[2], op.i[3], obj(op.a))
+                                          : obj(op.t).Set_Block(op.i[0], op.i[1], obj(op.a)));
+                break;
+            case Kind::ViewRows:
+                o.result = status(obj(op.t).View_Rows(op.i[0], op.i[1], obj(op.a)));
+                break;
+            case Kind::Function: {
+                NMatrix& t = obj(op.t);
+                const NMatrix& a = obj(op.a);
+                const NMatrix& b = obj(op.b);
+                const double low = op.x, high = op.x + op.i[1];
+                const int s = op.i[0] == 0   ? t.Abs(a)
+                              : op.i[0] == 1 ? t.Sqrt(a)
+                              : op.i[0] == 2 ? t.Elementwise_Min(a, b)
+                              : op.i[0] == 3 ? t.Elementwise_Max(a, b)
+                              : op.i[0] == 4 ? t.Clamp(a, low, high)
+                                             : t.Apply(a, applied);
+                o.result = status(s);
+                break;
+            }
+            case Kind::LineSums: {
+                const NMatrix& m = obj(op.t);
+                NVector& out = vec(op.a);
+                const int s = op.i[0] == 0   ? m.Row_Sums(out)
+                              : op.i[0] == 1 ? m.Column_Sums(out)
+                              : op.i[0] == 2 ? m.Row_Means(out)
+                                             : m.Column_Means(out);
+                o.result = status(s);
+                break;
+            }
+            case Kind::Broadcast: {
+                NMatrix& t = obj(op.t);
+                const NMatrix& a = obj(op.a);
+                const NVector& v = vec(op.b);
+                const int s = op.i[0] == 0   ? t.Add_Row(a, v)
+                              : op.i[0] == 1 ? t.Sub_Row(a, v)
+                              : op.i[0] == 2 ? t.Hadamard_Row(a, v)
+                              : op.i[0] == 3 ? t.Add_Column(a, v)
+                              : op.i[0] == 4 ? t.Sub_Column(a, v)
+                                             : t.Hadamard_Column(a, v);
+                o.result = status(s);
+                break;
+            }
+            case Kind::Extreme: {
+                const NMatrix& m = obj(op.t);
+                if (op.i[0] == 2 || op.i[0] == 3) {
+                    int row = -1, column = -1;
+                    const int s =
+                        op.i[0] == 2 ? m.Min_Position(row, column) : m.Max_Position(row, column);
+                    o.result =
+                        status(s) + " at " + std::to_string(row) + "," + std::to_string(column);
+                } else {
+                    o.result = value(op.i[0] == 0 ? m.Min() : op.i[0] == 1 ? m.Max() : m.Mean());
+                }
+                break;
+            }
+            case Kind::DotAny:
+                o.result = value(NVector::Dot(obj(op.a), obj(op.b)));
+                break;
+            case Kind::Swap:
+                swap(obj(op.t), obj(op.a));
+                o.result = "void";
+                break;
+            case Kind::Values: {
+                const std::vector<double> values = values_of(op);
+                const int code = op.i[3] % 3;
+                o.result = "void";
+                if (op.i[0] == 0) {
+                    place(op.t, new NMatrix(op.i[1], op.i[3], values));
+                } else if (op.i[0] == 1) {
+                    const double* from = op.flag ? nullptr : values.data();
+                    place(op.t, new NMatrix(NMatrix::Copy_Of(op.i[1], op.i[3], from)));
+                } else if (op.i[0] == 2) {
+                    place(op.t, new NVector(op.i[1], code));
+                } else if (op.i[0] == 3) {
+                    place(op.t, new NVector(values, code));
+                } else if (op.i[0] == 4) {
+                    o.result = "";
+                    for (const double x : std::as_const(obj(op.t)).To_Std_Vector()) {
+                        o.result += value(x) + " ";
+                    }
+                } else {
+                    const NMatrix& l = obj(op.a);  // the free operators of a const left operand
+                    const NMatrix& r = obj(op.b);
+                    place(op.t, new NMatrix(op.i[1] == 0 ? l + r : op.i[1] == 1 ? l - r : l * r));
                 }
                 break;
             }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/operations.h"
 #include "property.h"
@@ -224,6 +225,79 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 if (f.factor == 0) {
                     o.result += " " + value(f.determinant) + " " + value(f.log) + " " +
                                 std::to_string(f.sign) + " " + value(f.reciprocal_condition);
+                }
+                break;
+            }
+            case Kind::Block:
+                o.result = status(
+                    op.flag ? model::get_block(obj(op.t), op.i[0], op.i[1], op.i[2], op.i[3],
+                                               obj(op.a), o.err)
+                            : model::set_block(obj(op.t), op.i[0], op.i[1], obj(op.a), o.err));
+                break;
+            case Kind::ViewRows:
+                o.result = status(model::view_rows(obj(op.t), op.i[0], op.i[1], obj(op.a), o.err));
+                break;
+            case Kind::Function:
+                o.result =
+                    status(op.i[0] == 5 ? model::apply(obj(op.t), obj(op.a), applied, true, o.err)
+                                        : model::function(obj(op.t), obj(op.a), obj(op.b),
+                                                          static_cast<model::Function>(op.i[0]),
+                                                          op.x, op.x + op.i[1], o.err));
+                break;
+            case Kind::LineSums:
+                o.result = status(
+                    model::line_sums(obj(op.t), op.i[0] % 2 == 0, op.i[0] >= 2, obj(op.a), o.err));
+                break;
+            case Kind::Broadcast: {
+                static const model::Elementwise kOps[] = {
+                    model::Elementwise::Add, model::Elementwise::Sub, model::Elementwise::Hadamard};
+                o.result = status(model::broadcast(obj(op.t), obj(op.a), obj(op.b), op.i[0] < 3,
+                                                   kOps[op.i[0] % 3], o.err));
+                break;
+            }
+            case Kind::Extreme:
+                if (op.i[0] == 2 || op.i[0] == 3) {
+                    long long row = -1, column = -1;
+                    const int s =
+                        model::extreme_position(obj(op.t), op.i[0] == 3, row, column, o.err);
+                    o.result =
+                        status(s) + " at " + std::to_string(row) + "," + std::to_string(column);
+                } else {
+                    o.result = value(op.i[0] == 4 ? model::mean(obj(op.t), o.err)
+                                                  : model::extreme(obj(op.t), op.i[0] == 1, o.err));
+                }
+                break;
+            case Kind::DotAny:
+                o.result = value(model::dot_any(obj(op.a), obj(op.b), o.err));
+                break;
+            case Kind::Swap:
+                model::exchange(obj(op.t), obj(op.a));
+                break;
+            case Kind::Values: {
+                const std::vector<double> values = values_of(op);
+                const int code = op.i[3] % 3;
+                if (op.i[0] == 0 || op.i[0] == 1) {
+                    place(op.t, op.i[0] == 1 && op.flag
+                                    ? model::copy_of(op.i[1], op.i[3], nullptr, o.err)
+                                    : model::from_values(op.i[1], op.i[3], values, o.err));
+                } else if (op.i[0] == 2) {
+                    place(op.t, model::vector_of(op.i[1], code, nullptr, o.err));
+                } else if (op.i[0] == 3) {
+                    place(op.t, model::vector_of(op.i[2], code, &values, o.err));
+                } else if (op.i[0] == 4) {
+                    o.result = "";
+                    for (const double x : model::to_std_vector(obj(op.t))) {
+                        o.result += value(x) + " ";
+                    }
+                } else {
+                    const Matrix& l = obj(op.a);
+                    const Matrix& r = obj(op.b);
+                    place(op.t, op.i[1] == 2
+                                    ? model::times(l, r, o.err)
+                                    : model::plus_minus(l, r,
+                                                        op.i[1] == 0 ? model::Elementwise::Add
+                                                                     : model::Elementwise::Sub,
+                                                        o.err));
                 }
                 break;
             }
