@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Norvalin's Solve and Cholesky against LAPACK (dgesv, dpotrf through LAPACKE and
-// OpenBLAS) and Eigen (PartialPivLU, LLT), all on one thread. Names:
-// <solve|cholesky>/<implementation>/<n>. Each iteration includes the copy of the operands
+// OpenBLAS) and Eigen (PartialPivLU, LLT), all on one thread; Solve with n right-hand
+// sides, Inverse and Least_Squares (2n x n) against LAPACK's dgesv, dgetrf + dgetri and
+// dgels. Names: <solve|cholesky|solve_square|inverse|least_squares>/<implementation>/<n>. Each iteration includes the copy of the operands
 // that the implementation needs: Norvalin copies internally, dgesv and dpotrf overwrite
 // their arguments and are given fresh copies, Eigen's decompositions copy on construction.
 #include <benchmark/benchmark.h>
@@ -124,6 +125,120 @@ void baseline_cholesky(benchmark::State& state) {
     set_rate(state, 1.0 * n * n * n / 3.0);
 }
 
+/// n x k (k = n) right-hand sides and a 2n x n tall matrix with its 2n x 1 right-hand
+/// side, uniform in [-1, 1), one set per size, built once.
+struct Extra {
+    std::vector<double> square_rhs, tall, tall_rhs;
+};
+const Extra& extra_of(int n) {
+    static std::map<int, Extra> cache;
+    auto found = cache.find(n);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    std::mt19937 engine(static_cast<unsigned>(n) + 7u);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::size_t count = static_cast<std::size_t>(n) * n;
+    Extra e{std::vector<double>(count), std::vector<double>(2 * count),
+            std::vector<double>(2 * static_cast<std::size_t>(n))};
+    for (auto* v : {&e.square_rhs, &e.tall, &e.tall_rhs}) {
+        for (double& x : *v) {
+            x = value(engine);
+        }
+    }
+    return cache.emplace(n, std::move(e)).first->second;
+}
+
+/// Solve with n right-hand sides: 2n^3/3 for LU and 2n^3 for the two substitutions.
+void solve_square_norvalin(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    System s = system_of(n);
+    Extra e = extra_of(n);
+    NMatrix a(n, n, s.general.data()), b(n, n, e.square_rhs.data()), x(n, n, nullptr);
+    for (auto _ : state) {
+        if (x.Solve(a, b) != 0) {
+            state.SkipWithError("refused");
+        }
+        benchmark::DoNotOptimize(x.data);
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 8.0 * n * n * n / 3.0);
+}
+
+/// Inverse: 2n^3, the count of LU and the inverse from it.
+void inverse_norvalin(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    System s = system_of(n);
+    NMatrix a(n, n, s.general.data()), x(n, n, nullptr);
+    for (auto _ : state) {
+        if (x.Inverse(a) != 0) {
+            state.SkipWithError("refused");
+        }
+        benchmark::DoNotOptimize(x.data);
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 2.0 * n * n * n);
+}
+
+/// Least_Squares of 2n x n with one right-hand side: 2 m n^2 - 2n^3/3 for the QR.
+void least_squares_norvalin(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Extra e = extra_of(n);
+    NMatrix a(2 * n, n, e.tall.data()), b(2 * n, 1, e.tall_rhs.data()), x(n, 1, nullptr);
+    for (auto _ : state) {
+        if (x.Least_Squares(a, b) != 0) {
+            state.SkipWithError("refused");
+        }
+        benchmark::DoNotOptimize(x.data);
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 4.0 * n * n * n - 2.0 * n * n * n / 3.0);
+}
+
+#if defined(NORVALIN_BENCH_LAPACKE)
+void solve_square_dgesv(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const System& s = system_of(n);
+    const Extra& e = extra_of(n);
+    std::vector<double> a(s.general.size()), b(e.square_rhs.size());
+    for (auto _ : state) {
+        a = s.general;
+        b = e.square_rhs;
+        solvers_baseline::lapacke_dgesv_square(a.data(), b.data(), n);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 8.0 * n * n * n / 3.0);
+}
+
+void inverse_lapacke(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const System& s = system_of(n);
+    std::vector<double> a(s.general.size());
+    for (auto _ : state) {
+        a = s.general;
+        solvers_baseline::lapacke_inverse(a.data(), n);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 2.0 * n * n * n);
+}
+
+void least_squares_dgels(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Extra& e = extra_of(n);
+    std::vector<double> a(e.tall.size()), b(e.tall_rhs.size());
+    for (auto _ : state) {
+        a = e.tall;
+        b = e.tall_rhs;
+        solvers_baseline::lapacke_dgels(a.data(), b.data(), 2 * n, n);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, 4.0 * n * n * n - 2.0 * n * n * n / 3.0);
+}
+#endif
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int n : {64, 128, 256, 512, 1024, 2048}) {
         b->Arg(n);
@@ -133,7 +248,13 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(solve_norvalin)->Name("solve/norvalin")->Apply(sizes);
 BENCHMARK(cholesky_norvalin)->Name("cholesky/norvalin")->Apply(sizes);
+BENCHMARK(solve_square_norvalin)->Name("solve_square/norvalin")->Apply(sizes);
+BENCHMARK(inverse_norvalin)->Name("inverse/norvalin")->Apply(sizes);
+BENCHMARK(least_squares_norvalin)->Name("least_squares/norvalin")->Apply(sizes);
 #if defined(NORVALIN_BENCH_LAPACKE)
+BENCHMARK(solve_square_dgesv)->Name("solve_square/dgesv")->Apply(sizes);
+BENCHMARK(inverse_lapacke)->Name("inverse/dgetri")->Apply(sizes);
+BENCHMARK(least_squares_dgels)->Name("least_squares/dgels")->Apply(sizes);
 BENCHMARK(baseline_solve<solvers_baseline::lapacke_dgesv>)->Name("solve/dgesv")->Apply(sizes);
 BENCHMARK(baseline_cholesky<solvers_baseline::lapacke_dpotrf>)
     ->Name("cholesky/dpotrf")

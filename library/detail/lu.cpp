@@ -91,16 +91,7 @@ void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* 
             std::swap_ranges(row_of(x, j, k), row_of(x, j, k) + k, row_of(x, pivots[j], k));
         }
     }
-    for (int i = 1; i < n; ++i) {
-        double* xi = row_of(x, i, k);
-        const double* l = row_of(lu, i, lda);
-        for (int j = 0; j < i; ++j) {
-            const double* xj = row_of(x, j, k);
-            for (int c = 0; c < k; ++c) {
-                xi[c] = xi[c] - l[j] * xj[c];
-            }
-        }
-    }
+    forward_substitute(lu, n, lda, x, k);
     back_substitute(lu, n, lda, x, k);
 }
 

@@ -38,8 +38,7 @@
 //       (trailing_update.h).
 //   lu_substitute:
 //    1. the interchanges of rows j and pivots[j] of x, for j in increasing order;
-//    2. for each row i in increasing order and each j < i in increasing order:
-//       x(i, c) = x(i, c) - l(i, j) * x(j, c);
+//    2. forward_substitute (back_substitution.h) with L;
 //    3. back_substitute (back_substitution.h) with U.
 //   lu_determinant: the product of U's diagonal in increasing row order from 1.0,
 //   negated when `interchanges` is odd.

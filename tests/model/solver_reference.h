@@ -125,25 +125,69 @@ inline int lu(Dense& a, std::vector<int>& pivots) {
     return interchanges;
 }
 
-/// x = U^-1 L^-1 P x, column by column.
+/// Rows per block of the substitutions, as documented by the library.
+constexpr int kSubstitutionBlock = 64;
+
+/// x = L^-1 x for the unit lower triangle of f, column by column: each block of rows
+/// first subtracts, once, the sum from 0.0 over every column left of the block, then
+/// substitutes within the block.
+inline void forward_substitute(const Dense& f, Dense& x) {
+    const int n = f.rows;
+    for (int c = 0; c < x.columns; ++c) {
+        for (int i0 = 0; i0 < n; i0 += kSubstitutionBlock) {
+            const int i1 = std::min(n, i0 + kSubstitutionBlock);
+            for (int i = i0; i < i1 && i0 > 0; ++i) {
+                double s = 0.0;
+                for (int j = 0; j < i0; ++j) {
+                    s = s + f(i, j) * x(j, c);
+                }
+                x(i, c) = x(i, c) - s;
+            }
+            for (int i = i0; i < i1; ++i) {
+                for (int j = i0; j < i; ++j) {
+                    x(i, c) = x(i, c) - f(i, j) * x(j, c);
+                }
+            }
+        }
+    }
+}
+
+/// x = R^-1 x for the upper triangle of the first n rows and columns of r (n =
+/// r.columns), column by column, the blocks from the last: each subtracts, once, the sum
+/// from 0.0 over every column right of the block, then substitutes within the block.
+inline void back_substitute(const Dense& r, Dense& x) {
+    const int n = r.columns;
+    for (int c = 0; c < x.columns; ++c) {
+        for (int i0 = (n - 1) / kSubstitutionBlock * kSubstitutionBlock; i0 >= 0;
+             i0 -= kSubstitutionBlock) {
+            const int i1 = std::min(n, i0 + kSubstitutionBlock);
+            for (int i = i0; i < i1 && i1 < n; ++i) {
+                double s = 0.0;
+                for (int j = i1; j < n; ++j) {
+                    s = s + r(i, j) * x(j, c);
+                }
+                x(i, c) = x(i, c) - s;
+            }
+            for (int i = i1 - 1; i >= i0; --i) {
+                for (int j = i + 1; j < i1; ++j) {
+                    x(i, c) = x(i, c) - r(i, j) * x(j, c);
+                }
+                x(i, c) = x(i, c) / r(i, i);
+            }
+        }
+    }
+}
+
+/// x = U^-1 L^-1 P x.
 inline void lu_substitute(const Dense& f, const std::vector<int>& pivots, Dense& x) {
     const int n = f.rows;
     for (int c = 0; c < x.columns; ++c) {
         for (int j = 0; j < n; ++j) {
             std::swap(x(j, c), x(pivots[static_cast<std::size_t>(j)], c));
         }
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < i; ++j) {
-                x(i, c) = x(i, c) - f(i, j) * x(j, c);
-            }
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            for (int j = i + 1; j < n; ++j) {
-                x(i, c) = x(i, c) - f(i, j) * x(j, c);
-            }
-            x(i, c) = x(i, c) / f(i, i);
-        }
     }
+    forward_substitute(f, x);
+    back_substitute(f, x);
 }
 
 /// X with a X = b; false when singular. a 2^ea and b 2^eb are solved in the safe range,
@@ -268,51 +312,104 @@ inline bool cholesky_solve(const Dense& a, Dense b, Dense& x) {
     return true;
 }
 
-/// X minimising |a X - b| by Householder QR; false at an exactly zero column norm.
-/// a 2^ea and b 2^eb are solved in the safe range, and their solution times 2^(ea - eb)
-/// is X.
+/// Columns per panel of the blocked QR, as documented by the library.
+constexpr int kQrPanel = 32;
+
+/// X minimising |a X - b| by blocked Householder QR; false at an exactly zero column
+/// norm. a 2^ea and b 2^eb are solved in the safe range, and their solution times
+/// 2^(ea - eb) is X. Each panel's reflectors are built and applied within the panel one
+/// by one, then applied to the rest of a and to b as one block I - V T^T V^T.
 inline bool least_squares(Dense a, Dense b, Dense& x) {
     const int m = a.rows, n = a.columns;
     const int ea = safe_exponent(a);
     scale(a, ea);
     const int eb = safe_exponent(b);
     scale(b, eb);
-    for (int j = 0; j < n; ++j) {
-        double scale = 0.0;
-        for (int i = j; i < m; ++i) {
-            scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
-        }
-        for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
-            scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
-        }
-        if (scale == 0.0) {
-            return false;
-        }
-        double q = 0.0;
-        for (int i = j; i < m; ++i) {
-            q = q + (a(i, j) / scale) * (a(i, j) / scale);
-        }
-        const double norm = scale * std::sqrt(q);
-        const double alpha = a(j, j);
-        const double beta = alpha >= 0.0 ? -norm : norm;
-        const double tau = (beta - alpha) / beta;
-        std::vector<double> v(static_cast<std::size_t>(m - j), 1.0);
-        for (int i = j + 1; i < m; ++i) {
-            v[static_cast<std::size_t>(i - j)] = a(i, j) / (alpha - beta);
-            a(i, j) = v[static_cast<std::size_t>(i - j)];
-        }
-        a(j, j) = beta;
-        auto reflect = [&](Dense& y, int c) {
-            double w = 0.0;
+    for (int j0 = 0; j0 < n; j0 += kQrPanel) {
+        const int j1 = std::min(n, j0 + kQrPanel), nb = j1 - j0;
+        std::vector<double> taus(static_cast<std::size_t>(nb));
+        for (int j = j0; j < j1; ++j) {
+            double scale = 0.0;
             for (int i = j; i < m; ++i) {
-                w = w + v[static_cast<std::size_t>(i - j)] * y(i, c);
+                scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
             }
-            w = w * tau;
+            for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
+                scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
+            }
+            if (scale == 0.0) {
+                return false;
+            }
+            double q = 0.0;
             for (int i = j; i < m; ++i) {
-                y(i, c) = y(i, c) - v[static_cast<std::size_t>(i - j)] * w;
+                q = q + (a(i, j) / scale) * (a(i, j) / scale);
+            }
+            const double norm = scale * std::sqrt(q);
+            const double alpha = a(j, j);
+            const double beta = alpha >= 0.0 ? -norm : norm;
+            const double tau = (beta - alpha) / beta;
+            taus[static_cast<std::size_t>(j - j0)] = tau;
+            for (int i = j + 1; i < m; ++i) {
+                a(i, j) = a(i, j) / (alpha - beta);
+            }
+            a(j, j) = beta;
+            for (int c = j + 1; c < j1; ++c) {
+                double w = 0.0;
+                for (int i = j; i < m; ++i) {
+                    w = w + (i == j ? 1.0 : a(i, j)) * a(i, c);
+                }
+                w = w * tau;
+                for (int i = j; i < m; ++i) {
+                    a(i, c) = a(i, c) - (i == j ? 1.0 : a(i, j)) * w;
+                }
+            }
+        }
+        // V (rows j0..m-1) and the upper triangular T with H(j0) ... H(j1-1) = I - V T V^T.
+        auto v = [&](int i, int r) { return i < j0 + r ? 0.0 : i == j0 + r ? 1.0 : a(i, j0 + r); };
+        Dense t(nb, nb);
+        for (int r = 0; r < nb; ++r) {
+            t(r, r) = taus[static_cast<std::size_t>(r)];
+            std::vector<double> z(static_cast<std::size_t>(r));
+            for (int u = 0; u < r; ++u) {
+                double s = 0.0;
+                for (int i = j0 + r; i < m; ++i) {
+                    s = s + v(i, u) * v(i, r);
+                }
+                z[static_cast<std::size_t>(u)] = s;
+            }
+            for (int s = 0; s < r; ++s) {
+                double sum = 0.0;
+                for (int u = s; u < r; ++u) {
+                    sum = sum + t(s, u) * z[static_cast<std::size_t>(u)];
+                }
+                t(s, r) = -t(r, r) * sum;
+            }
+        }
+        // C = C - V (T^T (V^T C)) for a's columns right of the panel, then b's.
+        auto reflect = [&](Dense& y, int c) {
+            std::vector<double> zc(static_cast<std::size_t>(nb)), yc(zc.size());
+            for (int r = 0; r < nb; ++r) {
+                double s = 0.0;
+                for (int i = j0; i < m; ++i) {
+                    s = s + v(i, r) * y(i, c);
+                }
+                zc[static_cast<std::size_t>(r)] = s;
+            }
+            for (int r = 0; r < nb; ++r) {
+                double s = 0.0;
+                for (int u = 0; u <= r; ++u) {
+                    s = s + t(u, r) * zc[static_cast<std::size_t>(u)];
+                }
+                yc[static_cast<std::size_t>(r)] = s;
+            }
+            for (int i = j0; i < m; ++i) {
+                double s = 0.0;
+                for (int r = 0; r < nb; ++r) {
+                    s = s + v(i, r) * yc[static_cast<std::size_t>(r)];
+                }
+                y(i, c) = y(i, c) - s;
             }
         };
-        for (int c = j + 1; c < n; ++c) {
+        for (int c = j1; c < n; ++c) {
             reflect(a, c);
         }
         for (int c = 0; c < b.columns; ++c) {
@@ -320,15 +417,12 @@ inline bool least_squares(Dense a, Dense b, Dense& x) {
         }
     }
     Dense r(n, b.columns);
-    for (int c = 0; c < b.columns; ++c) {
-        for (int i = n - 1; i >= 0; --i) {
-            double s = b(i, c);
-            for (int j = i + 1; j < n; ++j) {
-                s = s - a(i, j) * r(j, c);
-            }
-            r(i, c) = s / a(i, i);
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < b.columns; ++c) {
+            r(i, c) = b(i, c);
         }
     }
+    back_substitute(a, r);
     scale(r, ea - eb);
     x = std::move(r);
     return true;
