@@ -27,7 +27,7 @@ TEST(SolveTest, ResidualIsSmallAndBitsFollowTheDocumentedOrder) {
             if (kind == Kind::Hilbert && n > 12) {
                 continue;  // beyond 12 the Hilbert matrix is singular in double precision
             }
-            for (int k : {1, 3}) {
+            for (int k : {1, 3, 70}) {  // 70: wider than the substitutions' blocks
                 SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", n " +
                              std::to_string(n) + ", k " + std::to_string(k));
                 Dense a = test_matrix(kind, n, rng);
