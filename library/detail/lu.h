@@ -21,16 +21,27 @@
 //   pivot is exactly zero (a is then partly factorised). A NaN is never refused: a
 //   column whose candidates are all zero or NaN pivots on its first NaN, which then
 //   propagates into L, U and everything computed from them. The others refuse nothing.
+//   lu_factor's buffers (those of trailing_update.h, and for n > kPanelLeaf
+//   2 n x kPanel / 2 + (kPanel / 2)^2 doubles for the panels' halves) and
+//   lu_substitute's (back_substitution.h) can fail as std::bad_alloc.
 //
 // Order of operations
 //   lu_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one narrower),
 //   in increasing j0:
-//    1. for each column j of the panel in increasing order: the pivot is the first row
-//       i >= j of largest |a(i, j)| (NaN compares with nothing, so a NaN is the pivot
-//       only where it is a(j, j), or the first NaN of a column whose other candidates
-//       are all zero); rows j and pivot are interchanged over all n
-//       columns; then for each row i > j in increasing order, l = a(i, j) / a(j, j) is
-//       stored and a(i, c) = a(i, c) - l * a(j, c) for the panel's columns c > j;
+//    1. factor(j0, j1), which for columns c0..c1-1 is:
+//       when c1 - c0 <= kPanelLeaf, for each column j from c0 to c1 - 1 in increasing
+//       order: the pivot is the first row i >= j of largest |a(i, j)| (NaN compares
+//       with nothing, so a NaN is the pivot only where it is a(j, j), or the first NaN of
+//       a column whose other candidates are all zero); rows j and pivot are interchanged
+//       over all n columns; then for each row i > j in increasing order,
+//       l = a(i, j) / a(j, j) is stored and a(i, c) = a(i, c) - l * a(j, c) for
+//       c = j+1..c1-1;
+//       otherwise, with h = c0 + (c1 - c0) / 2 (rounded down): factor(c0, h); for each
+//       row r from c0 + 1 to h - 1 in increasing order and each k from c0 to r - 1 in
+//       increasing order, a(r, c) = a(r, c) - a(r, k) * a(k, c) for c = h..c1-1; every
+//       a(i, c) with i >= h and h <= c < c1 becomes a(i, c) - P(i, c), with P(i, c) the
+//       sum from 0.0 of a(i, k) * a(k, c) for k from c0 to h - 1 in increasing order
+//       (one block product, multiply of variants.h); then factor(h, c1);
 //    2. for each row r of the panel in increasing order and each k from j0 to r - 1 in
 //       increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for every c >= j1;
 //    3. every a(i, c) with i, c >= j1 becomes a(i, c) - P(i, c), with P(i, c) the sum
@@ -47,6 +58,10 @@
 
 namespace Norvalin {
 namespace kernels {
+
+/// Widest part of a panel that is factorised one column at a time; wider ones are
+/// halved. It fixes which updates are block products, so it is part of the results' bits.
+constexpr int kPanelLeaf = 16;
 
 int lu_factor(double* a, int n, int lda, int* pivots);
 void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* x, int k);

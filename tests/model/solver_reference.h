@@ -67,6 +67,70 @@ inline void scale(Dense& a, int e) {
     }
 }
 
+/// Widest part of an LU panel factorised one column at a time, as documented by the
+/// library; wider parts are halved.
+constexpr int kPanelLeaf = 16;
+
+/// Columns c0..c1-1 of the LU panel (with every row below), halved down to kPanelLeaf
+/// columns; false when a column's candidates are all exactly zero.
+inline bool lu_panel(Dense& a, int c0, int c1, std::vector<int>& pivots, int& interchanges) {
+    const int n = a.rows;
+    if (c1 - c0 > kPanelLeaf) {
+        const int h = c0 + (c1 - c0) / 2;
+        if (!lu_panel(a, c0, h, pivots, interchanges)) {
+            return false;
+        }
+        for (int r = c0 + 1; r < h; ++r) {
+            for (int k = c0; k < r; ++k) {
+                for (int c = h; c < c1; ++c) {
+                    a(r, c) = a(r, c) - a(r, k) * a(k, c);
+                }
+            }
+        }
+        for (int i = h; i < n; ++i) {
+            for (int c = h; c < c1; ++c) {
+                double s = 0.0;
+                for (int k = c0; k < h; ++k) {
+                    s = s + a(i, k) * a(k, c);
+                }
+                a(i, c) = a(i, c) - s;
+            }
+        }
+        return lu_panel(a, h, c1, pivots, interchanges);
+    }
+    for (int j = c0; j < c1; ++j) {
+        int p = j;
+        for (int i = j + 1; i < n; ++i) {
+            if (std::fabs(a(i, j)) > std::fabs(a(p, j))) {
+                p = i;
+            }
+        }
+        if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
+            p = j;
+            while (p < n && !std::isnan(a(p, j))) {
+                ++p;
+            }
+            if (p == n) {
+                return false;
+            }
+        }
+        pivots[static_cast<std::size_t>(j)] = p;
+        if (p != j) {
+            ++interchanges;
+            for (int c = 0; c < n; ++c) {
+                std::swap(a(p, c), a(j, c));
+            }
+        }
+        for (int i = j + 1; i < n; ++i) {
+            a(i, j) = a(i, j) / a(j, j);
+            for (int c = j + 1; c < c1; ++c) {
+                a(i, c) = a(i, c) - a(i, j) * a(j, c);
+            }
+        }
+    }
+    return true;
+}
+
 /// P a = L U in place; the interchanges in `pivots`. The number of interchanges, or -1
 /// when a column's candidates are all exactly zero.
 inline int lu(Dense& a, std::vector<int>& pivots) {
@@ -75,35 +139,8 @@ inline int lu(Dense& a, std::vector<int>& pivots) {
     int interchanges = 0;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int j1 = std::min(n, j0 + kPanel);
-        for (int j = j0; j < j1; ++j) {
-            int p = j;
-            for (int i = j + 1; i < n; ++i) {
-                if (std::fabs(a(i, j)) > std::fabs(a(p, j))) {
-                    p = i;
-                }
-            }
-            if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
-                p = j;
-                while (p < n && !std::isnan(a(p, j))) {
-                    ++p;
-                }
-                if (p == n) {
-                    return -1;
-                }
-            }
-            pivots[static_cast<std::size_t>(j)] = p;
-            if (p != j) {
-                ++interchanges;
-                for (int c = 0; c < n; ++c) {
-                    std::swap(a(p, c), a(j, c));
-                }
-            }
-            for (int i = j + 1; i < n; ++i) {
-                a(i, j) = a(i, j) / a(j, j);
-                for (int c = j + 1; c < j1; ++c) {
-                    a(i, c) = a(i, c) - a(i, j) * a(j, c);
-                }
-            }
+        if (!lu_panel(a, j0, j1, pivots, interchanges)) {
+            return -1;
         }
         for (int r = j0 + 1; r < j1; ++r) {
             for (int k = j0; k < r; ++k) {
