@@ -28,7 +28,7 @@
 // Order of operations
 //   lu_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one narrower),
 //   in increasing j0:
-//    1. factor(j0, j1), which for columns c0..c1-1 is:
+//    1. factor(j0, j1), which for columns c0..c1-1 is (kPanelLeaf of trailing_update.h):
 //       when c1 - c0 <= kPanelLeaf, for each column j from c0 to c1 - 1 in increasing
 //       order: the pivot is the first row i >= j of largest |a(i, j)| (NaN compares
 //       with nothing, so a NaN is the pivot only where it is a(j, j), or the first NaN of
@@ -58,10 +58,6 @@
 
 namespace Norvalin {
 namespace kernels {
-
-/// Widest part of a panel that is factorised one column at a time; wider ones are
-/// halved. It fixes which updates are block products, so it is part of the results' bits.
-constexpr int kPanelLeaf = 16;
 
 int lu_factor(double* a, int n, int lda, int* pivots);
 void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* x, int k);

@@ -263,6 +263,45 @@ inline double determinant(Dense a) {
     return e == 0 ? d : std::ldexp(d, -a.rows * e);  // det(a 2^e) = det(a) 2^(n e)
 }
 
+/// Columns c0..c1-1 of the Cholesky panel (rows c0..n-1), halved down to kPanelLeaf
+/// columns; false at a pivot that is not positive.
+inline bool cholesky_panel(Dense& w, int c0, int c1) {
+    const int n = w.rows;
+    if (c1 - c0 > kPanelLeaf) {
+        const int h = c0 + (c1 - c0) / 2;
+        if (!cholesky_panel(w, c0, h)) {
+            return false;
+        }
+        for (int i = h; i < n; ++i) {
+            for (int c = h; c < c1 && c <= i; ++c) {
+                double s = 0.0;
+                for (int k = c0; k < h; ++k) {
+                    s = s + w(i, k) * w(c, k);
+                }
+                w(i, c) = w(i, c) - s;
+            }
+        }
+        return cholesky_panel(w, h, c1);
+    }
+    for (int i = c0; i < n; ++i) {
+        for (int c = c0; c < c1 && c <= i; ++c) {
+            double s = w(i, c);
+            for (int j = c0; j < c; ++j) {
+                s = s - w(i, j) * w(c, j);
+            }
+            if (c == i) {
+                if (s <= 0.0) {  // a NaN pivot is taken
+                    return false;
+                }
+                w(i, c) = std::sqrt(s);
+            } else {
+                w(i, c) = s / w(c, c);
+            }
+        }
+    }
+    return true;
+}
+
 /// L 2^h with (L 2^h) (L 2^h)^T = a 2^(2 h) from a's lower triangle, where 2 h is the
 /// exponent that brings that triangle into the safe range rounded down to even; false at
 /// a pivot that is not positive.
@@ -279,21 +318,8 @@ inline bool cholesky_scaled(const Dense& a, Dense& l, int& h) {
     scale(w, 2 * h);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int j1 = std::min(n, j0 + kPanel);
-        for (int i = j0; i < n; ++i) {
-            for (int c = j0; c < j1 && c <= i; ++c) {
-                double s = w(i, c);
-                for (int j = j0; j < c; ++j) {
-                    s = s - w(i, j) * w(c, j);
-                }
-                if (c == i) {
-                    if (s <= 0.0) {  // a NaN pivot is taken
-                        return false;
-                    }
-                    w(i, c) = std::sqrt(s);
-                } else {
-                    w(i, c) = s / w(c, c);
-                }
-            }
+        if (!cholesky_panel(w, j0, j1)) {
+            return false;
         }
         for (int i = j1; i < n; ++i) {
             for (int c = j1; c <= i; ++c) {
