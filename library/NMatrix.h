@@ -348,8 +348,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// such row on a tie (a column whose candidates are all zero or NaN pivots on its
     /// first NaN). Refused unless this already has b's shape, and when every candidate
     /// for a pivot is exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
-    /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
-    /// n <= 64).
+    /// ints, the blocked update's panels, at most 64 x (n + 256) doubles (none for
+    /// n <= 64), the panels' halves, 64 x n + 1024 doubles (none for n <= 16), and the
+    /// substitutions' blocks, 64 x (n - 64 + k) doubles (none for n <= 64 or k = 0).
     int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
@@ -368,13 +369,13 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// a (diagonal included) is read. Refused on a shape mismatch, and when a pivot is
     /// zero or negative ("The matrix is not positive definite."); a NaN pivot gives NaN
     /// in L. Allocates n x n
-    /// doubles and the blocked update's panels.
+    /// doubles, the blocked update's panels and the panels' halves (as Solve).
     int Cholesky(const NMatrix& a);
 
     /// this (n x k) = X with a X = b for a symmetric positive definite a (n x n, lower
     /// triangle read), through L L^T = a: L y = b, then L^T X = y. Refused as Cholesky,
-    /// and unless this already has b's shape. Allocates n x n + n x k doubles and the
-    /// blocked update's panels.
+    /// and unless this already has b's shape. Allocates n x n + n x k doubles, the
+    /// blocked update's panels and the panels' halves (as Solve).
     int Cholesky_Solve(const NMatrix& a, const NMatrix& b);
 
     /// this (n x k) = X minimising the 2-norm of each column of a X - b, for a of m x n
@@ -382,7 +383,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// and this is n x k, and when a column's part on and below the diagonal is exactly
     /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
     /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n + m x k
-    /// + max(n, k) doubles.
+    /// + max(n, k) doubles, the block reflectors' buffers, at most m x 192 + 32 x 160
+    /// doubles, and the substitution's blocks, 64 x (n - 64 + k) doubles (none for
+    /// n <= 64 or k = 0).
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 
