@@ -361,7 +361,10 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
     double Determinant() const;
 
-    /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve.
+    /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve. Allocates as
+    /// Solve with k = n, and for n > 64 another 64 x n + (n + 64) x min(n, 256) doubles,
+    /// n doubles and n ints (it leaves out the products with the zeros of L^-1, which
+    /// changes no bit).
     int Inverse(const NMatrix& a);
 
     /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive

@@ -64,15 +64,6 @@ std::vector<double> working_copy(const NMatrix& a, int lda, bool lower_only) {
     return w;
 }
 
-/// The n x n identity.
-std::vector<double> identity_of(int n) {
-    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i) {
-        row_of(x.data(), i, n)[i] = 1.0;
-    }
-    return x;
-}
-
 /// v scaled into the safe range (safe_range.h); the exponent of the scale.
 int into_safe_range(std::vector<double>& v) {
     const int e = kernels::safe_range_exponent(v.data(), v.size());
@@ -81,10 +72,12 @@ int into_safe_range(std::vector<double>& v) {
 }
 
 /// Shared body of Solve and Inverse: x = a^-1 rhs, rhs holding n x k elements (x's
-/// shape, already checked), with the report `singular` when a is singular. a 2^ea and
-/// rhs 2^eb are solved in the safe range; their solution times 2^(ea - eb) is x.
+/// shape, already checked), or with `inverse` x = a^-1 (rhs then holds the n x n
+/// elements to write it into: lu_inverse gives the bits of the identity solved), with
+/// the report `singular` when a is singular. a 2^ea and rhs 2^eb are solved in the safe
+/// range; their solution times 2^(ea - eb) is x.
 int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
-                  const reports::Report& singular) {
+                  const reports::Report& singular, bool inverse = false) {
     const int n = a.rows;
     const int lda = padded_stride(n);
     std::vector<double> lu = working_copy(a, lda, false);
@@ -94,7 +87,11 @@ int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
         reports::write(x, singular);
         return 1;
     }
-    if (!rhs.empty()) {
+    if (inverse) {
+        // The identity needs no scaling: eb = 0.
+        kernels::lu_inverse(lu.data(), n, lda, pivots.data(), rhs.data());
+        kernels::scale_by_power_of_two(rhs.data(), rhs.size(), ea);
+    } else if (!rhs.empty()) {
         const int eb = into_safe_range(rhs);
         kernels::lu_substitute(lu.data(), n, lda, pivots.data(), rhs.data(), x.columns);
         kernels::scale_by_power_of_two(rhs.data(), rhs.size(), ea - eb);
@@ -157,8 +154,11 @@ int NMatrix::Inverse(const NMatrix& a) {
         reports::write(*this, reports::kInverse);
         return 1;
     }
-    return a.rows == 0 ? 0
-                       : lu_solve_into(*this, a, identity_of(a.rows), reports::kInverseSingular);
+    if (a.rows == 0) {
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(a.rows) * static_cast<std::size_t>(a.rows);
+    return lu_solve_into(*this, a, std::vector<double>(count), reports::kInverseSingular, true);
 }
 
 int NMatrix::Cholesky(const NMatrix& a) {

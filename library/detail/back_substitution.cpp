@@ -49,6 +49,30 @@ void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, in
     }
 }
 
+/// xi[c] = xi[c] - t[j] * x(j, c) for j from j0 to j1 - 1 in increasing order, for every
+/// c < k; four steps of j per pass over the row, each element still subtracting its
+/// products one at a time.
+void subtract_rows(double* xi, const double* t, const double* x, int k, int j0, int j1) {
+    int j = j0;
+    for (; j + 4 <= j1; j += 4) {
+        const double t0 = t[j], t1 = t[j + 1], t2 = t[j + 2], t3 = t[j + 3];
+        const double* x0 = row_of(x, j, k);
+        const double* x1 = row_of(x, j + 1, k);
+        const double* x2 = row_of(x, j + 2, k);
+        const double* x3 = row_of(x, j + 3, k);
+        for (int c = 0; c < k; ++c) {
+            xi[c] = xi[c] - t0 * x0[c] - t1 * x1[c] - t2 * x2[c] - t3 * x3[c];
+        }
+    }
+    for (; j < j1; ++j) {
+        const double tj = t[j];
+        const double* xj = row_of(x, j, k);
+        for (int c = 0; c < k; ++c) {
+            xi[c] = xi[c] - tj * xj[c];
+        }
+    }
+}
+
 }  // namespace
 
 void back_substitute(const double* r, int n, int lda, double* x, int k) {
@@ -65,12 +89,7 @@ void back_substitute(const double* r, int n, int lda, double* x, int k) {
         for (int i = i1 - 1; i >= i0; --i) {
             double* xi = row_of(x, i, k);
             const double* ri = row_of(r, i, lda);
-            for (int j = i + 1; j < i1; ++j) {
-                const double* xj = row_of(x, j, k);
-                for (int c = 0; c < k; ++c) {
-                    xi[c] = xi[c] - ri[j] * xj[c];
-                }
-            }
+            subtract_rows(xi, ri, x, k, i + 1, i1);
             for (int c = 0; c < k; ++c) {
                 xi[c] = xi[c] / ri[i];
             }
@@ -89,14 +108,7 @@ void forward_substitute(const double* l, int n, int lda, double* x, int k) {
             subtract_block_product(l, lda, i0, i1, 0, i0, x, k, buffers);
         }
         for (int i = i0 + 1; i < i1; ++i) {
-            double* xi = row_of(x, i, k);
-            const double* li = row_of(l, i, lda);
-            for (int j = i0; j < i; ++j) {
-                const double* xj = row_of(x, j, k);
-                for (int c = 0; c < k; ++c) {
-                    xi[c] = xi[c] - li[j] * xj[c];
-                }
-            }
+            subtract_rows(row_of(x, i, k), row_of(l, i, lda), x, k, i0, i);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "arrays.h"
 #include "back_substitution.h"
@@ -146,6 +147,10 @@ bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& i
     return factor_panel(a, n, lda, h, j1, pivots, interchanges, buffers);
 }
 
+/// Columns of x per block product of lu_inverse: a working-set size only, since the
+/// products it leaves out are exact zeros whatever the width.
+constexpr int kInverseColumns = 256;
+
 }  // namespace
 
 int lu_factor(double* a, int n, int lda, int* pivots) {
@@ -175,6 +180,88 @@ void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* 
     }
     forward_substitute(lu, n, lda, x, k);
     back_substitute(lu, n, lda, x, k);
+}
+
+void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::fill(x, x + count, 0.0);
+    for (int i = 0; i < n; ++i) {
+        row_of(x, i, n)[i] = 1.0;
+    }
+    bool finite = true;
+    for (int i = 1; i < n && finite; ++i) {
+        const double* l = row_of(lu, i, lda);
+        for (int j = 0; j < i; ++j) {
+            finite = finite && std::isfinite(l[j]);
+        }
+    }
+    if (!finite) {
+        lu_substitute(lu, n, lda, pivots, x, n);
+        return;
+    }
+    // x = L^-1, skipping only products with an exact zero of x: column c of x is zero
+    // above row c, and stays +0.0 there.
+    const int b = kSubstitutionBlock;
+    const int tile = kInverseColumns;
+    std::unique_ptr<double[]> left, strip, product;
+    if (n > b) {
+        const std::size_t wide = static_cast<std::size_t>(std::min(tile, n));
+        left.reset(new double[static_cast<std::size_t>(b) * static_cast<std::size_t>(n)]);
+        strip.reset(new double[static_cast<std::size_t>(n) * wide]);
+        product.reset(new double[static_cast<std::size_t>(b) * wide]);
+    }
+    for (int i0 = 0; i0 < n; i0 += b) {
+        const int i1 = std::min(n, i0 + b);
+        const int rows = i1 - i0;
+        for (int c0 = 0; c0 < i0; c0 += tile) {
+            // Columns c0 .. c0 + width - 1 (all left of the block): rows above c0 are zero.
+            const int width = std::min(tile, i0 - c0);
+            const int depth = i0 - c0;
+            for (int i = 0; i < rows; ++i) {
+                const double* from = row_of(lu, i0 + i, lda) + c0;
+                std::copy(from, from + depth, row_of(left.get(), i, depth));
+            }
+            for (int j = 0; j < depth; ++j) {
+                const double* from = row_of(x, c0 + j, n) + c0;
+                std::copy(from, from + width, row_of(strip.get(), j, width));
+            }
+            multiply(product.get(), left.get(), strip.get(), rows, depth, width);
+            for (int i = 0; i < rows; ++i) {
+                double* xi = row_of(x, i0 + i, n) + c0;
+                const double* p = row_of(product.get(), i, width);
+                for (int c = 0; c < width; ++c) {
+                    xi[c] = xi[c] - p[c];
+                }
+            }
+        }
+        for (int i = i0 + 1; i < i1; ++i) {
+            double* xi = row_of(x, i, n);
+            const double* l = row_of(lu, i, lda);
+            for (int j = i0; j < i; ++j) {
+                const double* xj = row_of(x, j, n);
+                for (int c = 0; c <= j; ++c) {
+                    xi[c] = xi[c] - l[j] * xj[c];
+                }
+            }
+        }
+    }
+    // x = L^-1 P: the interchanges move the columns.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    for (int j = 0; j < n; ++j) {
+        std::swap(order[static_cast<std::size_t>(j)], order[static_cast<std::size_t>(pivots[j])]);
+    }
+    std::vector<double> row(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        double* xr = row_of(x, r, n);
+        for (int i = 0; i < n; ++i) {
+            row[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = xr[i];
+        }
+        std::copy(row.begin(), row.end(), xr);
+    }
+    back_substitute(lu, n, lda, x, n);
 }
 
 double lu_determinant(const double* lu, int n, int lda, int interchanges) {
