@@ -56,10 +56,14 @@ int padded_stride(int n) {
 /// of row stride lda.
 std::vector<double> working_copy(const NMatrix& a, int lda, bool lower_only) {
     const int n = a.rows;
-    std::vector<double> w(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda), 0.0);
+    std::vector<double> w;
+    w.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda));
     for (int i = 0; i < n; ++i) {
+        // Each element is written once: the row's part, then zeros to the stride.
         const double* from = row_of(a.data, i, n);
-        std::copy(from, from + (lower_only ? i + 1 : n), row_of(w.data(), i, lda));
+        const int part = lower_only ? i + 1 : n;
+        w.insert(w.end(), from, from + part);
+        w.insert(w.end(), static_cast<std::size_t>(lda - part), 0.0);
     }
     return w;
 }
