@@ -2,9 +2,10 @@
 // Norvalin's Solve and Cholesky against LAPACK (dgesv, dpotrf through LAPACKE and
 // OpenBLAS) and Eigen (PartialPivLU, LLT), all on one thread; Solve with n right-hand
 // sides, Inverse and Least_Squares (2n x n) against LAPACK's dgesv, dgetrf + dgetri and
-// dgels. Names: <solve|cholesky|solve_square|inverse|least_squares>/<implementation>/<n>. Each iteration includes the copy of the operands
-// that the implementation needs: Norvalin copies internally, dgesv and dpotrf overwrite
-// their arguments and are given fresh copies, Eigen's decompositions copy on construction.
+// dgels. Names: <solve|cholesky|solve_square|inverse|least_squares>/<implementation>/<n>.
+// Each iteration includes the copy of the operands that the implementation needs:
+// Norvalin copies internally, the LAPACK routines overwrite their arguments and are given
+// fresh copies, Eigen's decompositions copy on construction.
 #include <benchmark/benchmark.h>
 
 #include <NMatrix.h>

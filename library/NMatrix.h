@@ -386,8 +386,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// and this is n x k, and when a column's part on and below the diagonal is exactly
     /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
     /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n + m x k
-    /// + max(n, k) doubles, the block reflectors' buffers, at most m x 192 + 32 x 160
-    /// doubles, and the substitution's blocks, 64 x (n - 64 + k) doubles (none for
+    /// + max(n, k) doubles, the block reflectors' buffers, at most m x 128 + 256 x 64 +
+    /// 32 x 160 doubles, and the substitution's blocks, 64 x (n - 64 + k) doubles (none for
     /// n <= 64 or k = 0).
     int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}

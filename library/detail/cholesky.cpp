@@ -65,8 +65,9 @@ void panel_rows4(double* a, int lda, int i, int j0, int j1) {
 }
 
 /// The buffers of the panels' inner updates, for halves of at most kPanel / 2 columns:
-/// n x kPanel / 2 doubles for the left factor and for the product, kPanel / 2 squared
-/// for the right factor. Allocated only when a panel is wider than kPanelLeaf.
+/// n x kPanel / 2 doubles for the left factor, kPanel / 2 squared for the right one and
+/// min(n, kUpdateRows) x kPanel / 2 for one band of the product. Allocated only when a
+/// panel is wider than kPanelLeaf.
 struct PanelBuffers {
     std::unique_ptr<double[]> left, right, product;
     explicit PanelBuffers(int n) {
@@ -74,7 +75,7 @@ struct PanelBuffers {
             const std::size_t half = kPanel / 2;
             left.reset(new double[static_cast<std::size_t>(n) * half]);
             right.reset(new double[half * half]);
-            product.reset(new double[static_cast<std::size_t>(n) * half]);
+            product.reset(new double[static_cast<std::size_t>(std::min(n, kUpdateRows)) * half]);
         }
     }
 };
@@ -115,13 +116,17 @@ bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffe
             row_of(right, k, width)[c] = from[k];
         }
     }
-    multiply(product, left, right, rows, depth, width);
-    for (int i = 0; i < rows; ++i) {
-        double* target = row_of(a, h + i, lda) + h;
-        const double* p = row_of(product, i, width);
-        const int end = std::min(width, i + 1);
-        for (int c = 0; c < end; ++c) {
-            target[c] = target[c] - p[c];
+    // In bands of kUpdateRows rows, each subtracted while it is in cache.
+    for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
+        const int band = std::min(kUpdateRows, rows - i0);
+        multiply(product, row_of(left, i0, depth), right, band, depth, width);
+        for (int i = 0; i < band; ++i) {
+            double* target = row_of(a, h + i0 + i, lda) + h;
+            const double* p = row_of(product, i, width);
+            const int end = std::min(width, i0 + i + 1);
+            for (int c = 0; c < end; ++c) {
+                target[c] = target[c] - p[c];
+            }
         }
     }
     return factor_panel(a, n, lda, h, c1, buffers);

@@ -34,7 +34,7 @@ struct Reflectors {
           tile(doubles(m, width)),
           z(doubles(panel, width)),
           y(doubles(panel, width)),
-          p(doubles(m, width)) {}
+          p(doubles(std::min(m, kReflectorRows), width)) {}
 };
 
 /// The columns c0..c0+width-1 of the rows first..m-1 of the panel a (n columns) become
@@ -184,12 +184,16 @@ void apply_block(double* y, int stride, int c_begin, int c_end, int m, int j0, i
                 }
             }
         }
-        multiply(p, r.v.get(), yz, height, nb, width);
-        for (int i = 0; i < height; ++i) {
-            double* target = row_of(y, j0 + i, stride) + c0;
-            const double* pi = row_of(p, i, width);
-            for (int c = 0; c < width; ++c) {
-                target[c] = target[c] - pi[c];
+        // P = V Y in bands of kReflectorRows rows, each subtracted while it is in cache.
+        for (int i0 = 0; i0 < height; i0 += kReflectorRows) {
+            const int band = std::min(kReflectorRows, height - i0);
+            multiply(p, row_of(r.v.get(), i0, nb), yz, band, nb, width);
+            for (int i = 0; i < band; ++i) {
+                double* target = row_of(y, j0 + i0 + i, stride) + c0;
+                const double* pi = row_of(p, i, width);
+                for (int c = 0; c < width; ++c) {
+                    target[c] = target[c] - pi[c];
+                }
             }
         }
     }

@@ -20,8 +20,9 @@
 //   a and b are then partly transformed); true on success. A NaN is never refused: a
 //   remaining part whose elements are all zero or NaN takes its first NaN as s, which
 //   then propagates into R and Q^T b. The buffers of the block reflectors, at most
-//   m x (2 kQrPanel + 2 kReflectorColumns) + kQrPanel x (kQrPanel + 2 kReflectorColumns)
-//   doubles, can fail as std::bad_alloc before a or b is written.
+//   m x (2 kQrPanel + kReflectorColumns) + kReflectorRows x kReflectorColumns +
+//   kQrPanel x (kQrPanel + 2 kReflectorColumns) doubles, can fail as std::bad_alloc
+//   before a or b is written.
 //
 // Order of operations
 //   For each panel of columns j0..j1-1 (kQrPanel wide, the last one narrower), in
@@ -52,8 +53,9 @@
 //       Y(r, c) is the sum from 0.0 of T(s, r) * Z(s, c) for s from 0 to r in
 //       increasing order; then C(i, c) = C(i, c) - P(i, c), with P(i, c) the sum from
 //       0.0 of V(i, r) * Y(r, c) for r from 0 to nb - 1 in increasing order (one block
-//       product). Columns are taken kReflectorColumns at a time: a working-set size
-//       only, no element's sums depend on it.
+//       product). Columns are taken kReflectorColumns at a time, and P's rows
+//       kReflectorRows at a time: working-set sizes only, no element's sums depend on
+//       them.
 #ifndef NORVALIN_DETAIL_HOUSEHOLDER_H
 #define NORVALIN_DETAIL_HOUSEHOLDER_H
 
@@ -63,8 +65,10 @@ namespace kernels {
 /// Columns per panel of the blocked QR. It fixes which reflectors are applied as one
 /// block, so it is part of the results' bits.
 constexpr int kQrPanel = 32;
-/// Columns of a target taken at a time by a block reflector (working-set size only).
+/// Columns of a target taken at a time by a block reflector, and rows of its product
+/// V Y formed at a time (working-set sizes only).
 constexpr int kReflectorColumns = 64;
+constexpr int kReflectorRows = 256;
 
 bool householder_qr(double* a, int m, int n, double* b, int k, double* w);
 
