@@ -350,7 +350,8 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// for a pivot is exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
     /// ints, the blocked update's panels, at most 64 x (n + 256) doubles (none for
     /// n <= 64), the panels' halves, 64 x n + 1024 doubles (none for n <= 16), and the
-    /// substitutions' blocks, 64 x (n - 64 + k) doubles (none for n <= 64 or k = 0).
+    /// substitutions' blocks, 64 x (n - 64 + min(k, 256)) doubles (none for n <= 64 or
+    /// k = 0), and for k > 256 n x 256 doubles for the columns substituted at a time.
     int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,

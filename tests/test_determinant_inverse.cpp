@@ -85,7 +85,7 @@ TEST(InverseTest, ExactSmallInverseAndResidualOnRandomMatrices) {
     EXPECT_TRUE(SameBits(inv.v.data(), {0.375, -0.25, -0.25, 0.5}));
 
     std::mt19937_64 rng(11);
-    for (int n : {1, 7, 65, 129, 200}) {
+    for (int n : {1, 7, 65, 129, 200, 300}) {  // 300: two panels of 256 columns
         SCOPED_TRACE(n);
         Dense r = test_matrix(Kind::Random, n, rng);
         Dense x(n, n);

@@ -156,6 +156,40 @@ bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& i
 /// products it leaves out are exact zeros whatever the width.
 constexpr int kInverseColumns = 256;
 
+/// Columns of x substituted at a time: a working-set size only, since every column is
+/// substituted on its own.
+constexpr int kSubstituteColumns = 256;
+
+/// forward_substitute with L (when `forward`), then back_substitute with U, on x (n x k),
+/// kSubstituteColumns columns at a time, each packed into a buffer while it is solved.
+/// The columns are independent, so the bits are those of the whole x at once.
+void substitute_by_columns(const double* lu, int n, int lda, double* x, int k, bool forward) {
+    if (k <= kSubstituteColumns) {
+        if (forward) {
+            forward_substitute(lu, n, lda, x, k);
+        }
+        back_substitute(lu, n, lda, x, k);
+        return;
+    }
+    std::unique_ptr<double[]> panel(
+        new double[static_cast<std::size_t>(n) * static_cast<std::size_t>(kSubstituteColumns)]);
+    for (int c0 = 0; c0 < k; c0 += kSubstituteColumns) {
+        const int width = std::min(kSubstituteColumns, k - c0);
+        for (int i = 0; i < n; ++i) {
+            const double* from = row_of(x, i, k) + c0;
+            std::copy(from, from + width, row_of(panel.get(), i, width));
+        }
+        if (forward) {
+            forward_substitute(lu, n, lda, panel.get(), width);
+        }
+        back_substitute(lu, n, lda, panel.get(), width);
+        for (int i = 0; i < n; ++i) {
+            const double* from = row_of(panel.get(), i, width);
+            std::copy(from, from + width, row_of(x, i, k) + c0);
+        }
+    }
+}
+
 }  // namespace
 
 int lu_factor(double* a, int n, int lda, int* pivots) {
@@ -183,8 +217,7 @@ void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* 
             std::swap_ranges(row_of(x, j, k), row_of(x, j, k) + k, row_of(x, pivots[j], k));
         }
     }
-    forward_substitute(lu, n, lda, x, k);
-    back_substitute(lu, n, lda, x, k);
+    substitute_by_columns(lu, n, lda, x, k, true);
 }
 
 void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) {
@@ -266,7 +299,7 @@ void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) 
         }
         std::copy(row.begin(), row.end(), xr);
     }
-    back_substitute(lu, n, lda, x, n);
+    substitute_by_columns(lu, n, lda, x, n, false);
 }
 
 double lu_determinant(const double* lu, int n, int lda, int interchanges) {

@@ -26,9 +26,11 @@
 //   propagates into L, U and everything computed from them. The others refuse nothing.
 //   lu_factor's buffers (those of trailing_update.h, and for n > kPanelLeaf
 //   2 n x kPanel / 2 + (kPanel / 2)^2 doubles for the panels' halves) and
-//   lu_substitute's (back_substitution.h) can fail as std::bad_alloc, and so can
+//   lu_substitute's (back_substitution.h, and n x 256 doubles for a panel of columns
+//   when k > 256) can fail as std::bad_alloc, and so can
 //   lu_inverse's (for n > 64: 64 x n + (n + 64) x min(n, 256) doubles; n ints and n
-//   doubles for the columns' interchanges; then those of back_substitution.h).
+//   doubles for the columns' interchanges; then those of back_substitution.h and, for
+//   n > 256, n x 256 doubles for a panel of columns).
 //
 // Order of operations
 //   lu_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one narrower),
@@ -56,6 +58,8 @@
 //    1. the interchanges of rows j and pivots[j] of x, for j in increasing order;
 //    2. forward_substitute (back_substitution.h) with L;
 //    3. back_substitute (back_substitution.h) with U.
+//   Steps 2 and 3 take 256 columns of x at a time, packed aside: every column is
+//   substituted on its own, so the panels set the working-set size only.
 //   lu_inverse: when every element of L is finite, x is first L^-1 by
 //   forward_substitute's order on the identity, leaving out every product with an
 //   element of x above the diagonal (x(j, c) with j < c, exactly 0.0 there): the block
@@ -65,7 +69,8 @@
 //   subtracting one (no element of x is ever -0.0 here), so this is lu_substitute's
 //   step 2 on the identity bit for bit. Then the interchanges of step 1 move x's
 //   columns (column c of L^-1 P is column i of L^-1 for the row i that the
-//   interchanges bring row c to), and back_substitute runs with U. With an infinite or
+//   interchanges bring row c to), and back_substitute runs with U (256 columns at a
+//   time, as in lu_substitute). With an infinite or
 //   NaN element in L, x is lu_substitute of the identity.
 //   lu_determinant: the product of U's diagonal in increasing row order from 1.0,
 //   negated when `interchanges` is odd.
