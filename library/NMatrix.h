@@ -357,8 +357,10 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// such row on a tie (a column whose candidates are all zero or NaN pivots on its
     /// first NaN). Refused unless this already has b's shape, and when every candidate
     /// for a pivot is exactly zero ("The matrix is singular."). Allocates n x n + n x k doubles, n
-    /// ints and the blocked update's panels, at most 64 x (n + 256) doubles (none for
-    /// n <= 64).
+    /// ints, the blocked update's panels, at most 64 x (n + 256) doubles (none for
+    /// n <= 64), the panels' halves, 64 x n + 1024 doubles (none for n <= 16), and the
+    /// substitutions' blocks, 64 x (n - 64 + min(k, 256)) doubles (none for n <= 64 or
+    /// k = 0), and for k > 256 n x 256 doubles for the columns substituted at a time.
     [[nodiscard]] int Solve(const NMatrix& a, const NMatrix& b);
 
     /// The determinant: the product of U's diagonal, in increasing row order from 1.0,
@@ -369,7 +371,10 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// overflow to infinity or underflow to 0.0 for large n. Allocates as Solve with k = 0.
     double Determinant() const;
 
-    /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve.
+    /// this (n x n) = a^-1, as Solve with b the identity; refused as Solve. Allocates as
+    /// Solve with k = n, and for n > 64 another 64 x n + (n + 64) x min(n, 256) doubles,
+    /// n doubles and n ints (it leaves out the products with the zeros of L^-1, which
+    /// changes no bit).
     [[nodiscard]] int Inverse(const NMatrix& a);
 
     /// this (n x n) = the lower-triangular L with L L^T = a for a symmetric positive
@@ -377,13 +382,13 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// a (diagonal included) is read. Refused on a shape mismatch, and when a pivot is
     /// zero or negative ("The matrix is not positive definite."); a NaN pivot gives NaN
     /// in L. Allocates n x n
-    /// doubles and the blocked update's panels.
+    /// doubles, the blocked update's panels and the panels' halves (as Solve).
     [[nodiscard]] int Cholesky(const NMatrix& a);
 
     /// this (n x k) = X with a X = b for a symmetric positive definite a (n x n, lower
     /// triangle read), through L L^T = a: L y = b, then L^T X = y. Refused as Cholesky,
-    /// and unless this already has b's shape. Allocates n x n + n x k doubles and the
-    /// blocked update's panels.
+    /// and unless this already has b's shape. Allocates n x n + n x k doubles, the
+    /// blocked update's panels and the panels' halves (as Solve).
     [[nodiscard]] int Cholesky_Solve(const NMatrix& a, const NMatrix& b);
 
     /// this (n x k) = X minimising the 2-norm of each column of a X - b, for a of m x n
@@ -391,7 +396,9 @@ class NORVALIN_EXPORT NMatrix : public NObject {
     /// and this is n x k, and when a column's part on and below the diagonal is exactly
     /// zero as R is built ("The matrix is rank deficient."; a NaN among zeros is no
     /// refusal: it propagates). A nearly rank-deficient a is solved. Allocates m x n +
-    /// m x k + max(n, k) doubles.
+    /// m x k + max(n, k) doubles, the block reflectors' buffers, at most m x 128 +
+    /// 256 x 64 + 32 x 160 doubles, and the substitution's blocks, 64 x (n - 64 + k)
+    /// doubles (none for n <= 64 or k = 0).
     [[nodiscard]] int Least_Squares(const NMatrix& a, const NMatrix& b);
     ///@}
 

@@ -56,21 +56,16 @@ int padded_stride(int n) {
 /// of row stride lda.
 std::vector<double> working_copy(const NMatrix& a, int lda, bool lower_only) {
     const int n = a.rows;
-    std::vector<double> w(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda), 0.0);
+    std::vector<double> w;
+    w.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(lda));
     for (int i = 0; i < n; ++i) {
+        // Each element is written once: the row's part, then zeros to the stride.
         const double* from = row_of(a.data, i, n);
-        std::copy(from, from + (lower_only ? i + 1 : n), row_of(w.data(), i, lda));
+        const int part = lower_only ? i + 1 : n;
+        w.insert(w.end(), from, from + part);
+        w.insert(w.end(), static_cast<std::size_t>(lda - part), 0.0);
     }
     return w;
-}
-
-/// The n x n identity.
-std::vector<double> identity_of(int n) {
-    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i) {
-        row_of(x.data(), i, n)[i] = 1.0;
-    }
-    return x;
 }
 
 /// v scaled into the safe range (safe_range.h); the exponent of the scale.
@@ -81,10 +76,12 @@ int into_safe_range(std::vector<double>& v) {
 }
 
 /// Shared body of Solve and Inverse: x = a^-1 rhs, rhs holding n x k elements (x's
-/// shape, already checked), with the report `singular` when a is singular. a 2^ea and
-/// rhs 2^eb are solved in the safe range; their solution times 2^(ea - eb) is x.
+/// shape, already checked), or with `inverse` x = a^-1 (rhs then holds the n x n
+/// elements to write it into: lu_inverse gives the bits of the identity solved), with
+/// the report `singular` when a is singular. a 2^ea and rhs 2^eb are solved in the safe
+/// range; their solution times 2^(ea - eb) is x.
 int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
-                  const reports::Report& singular) {
+                  const reports::Report& singular, bool inverse = false) {
     const int n = a.rows;
     const int lda = padded_stride(n);
     std::vector<double> lu = working_copy(a, lda, false);
@@ -94,7 +91,11 @@ int lu_solve_into(NMatrix& x, const NMatrix& a, std::vector<double> rhs,
         reports::write(x, singular);
         return 1;
     }
-    if (!rhs.empty()) {
+    if (inverse) {
+        // The identity needs no scaling: eb = 0.
+        kernels::lu_inverse(lu.data(), n, lda, pivots.data(), rhs.data());
+        kernels::scale_by_power_of_two(rhs.data(), rhs.size(), ea);
+    } else if (!rhs.empty()) {
         const int eb = into_safe_range(rhs);
         kernels::lu_substitute(lu.data(), n, lda, pivots.data(), rhs.data(), x.columns);
         kernels::scale_by_power_of_two(rhs.data(), rhs.size(), ea - eb);
@@ -157,8 +158,11 @@ int NMatrix::Inverse(const NMatrix& a) {
         reports::write(*this, reports::kInverse);
         return 1;
     }
-    return a.rows == 0 ? 0
-                       : lu_solve_into(*this, a, identity_of(a.rows), reports::kInverseSingular);
+    if (a.rows == 0) {
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(a.rows) * static_cast<std::size_t>(a.rows);
+    return lu_solve_into(*this, a, std::vector<double>(count), reports::kInverseSingular, true);
 }
 
 int NMatrix::Cholesky(const NMatrix& a) {

@@ -85,7 +85,7 @@ TEST(InverseTest, ExactSmallInverseAndResidualOnRandomMatrices) {
     EXPECT_TRUE(SameBits(inv.v.data(), {0.375, -0.25, -0.25, 0.5}));
 
     std::mt19937_64 rng(11);
-    for (int n : {1, 7, 65, 129}) {
+    for (int n : {1, 7, 65, 129, 200, 300}) {  // 300: two panels of 256 columns
         SCOPED_TRACE(n);
         Dense r = test_matrix(Kind::Random, n, rng);
         Dense x(n, n);
@@ -95,6 +95,37 @@ TEST(InverseTest, ExactSmallInverseAndResidualOnRandomMatrices) {
         EXPECT_LT(scaled_residual(r, x, identity), 30.0);
         Dense expected;
         ASSERT_TRUE(norvalin_test::reference::solve(r, identity, expected));
+        EXPECT_TRUE(SameBits(x.v.data(), expected.v));
+    }
+}
+
+TEST(InverseTest, NonFiniteElementsGiveTheBitsOfTheIdentitySolved) {
+    // The inverse leaves out the products with the zeros above the diagonal of L^-1 that
+    // solving the identity would form. A planted NaN reaches L (and the inverse falls
+    // back to the full substitution); a planted infinity becomes a pivot, so L stays
+    // finite and U carries it. Either way the result must have the bits of the identity
+    // solved. Each case is 130 x 130 (three substitution blocks).
+    struct Case {
+        const char* name;
+        int row, column;
+        double value;
+    };
+    const Case cases[] = {
+        {"NaN in the first block", 5, 2, kNaN},
+        {"NaN in the last block", 129, 70, kNaN},
+        {"infinity below a later pivot", 100, 66, std::numeric_limits<double>::infinity()},
+        {"finite, for comparison", 100, 66, 3.5},
+    };
+    std::mt19937_64 rng(29);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dense a = test_matrix(Kind::Diagonally_Dominant, 130, rng);
+        a(c.row, c.column) = c.value;
+        Dense x = sentinels(130, 130);
+        NMatrix am = wrap(a), xm = wrap(x);
+        ASSERT_EQ(xm.Inverse(am), 0);
+        Dense expected;
+        ASSERT_TRUE(norvalin_test::reference::solve(a, identity_matrix(130), expected));
         EXPECT_TRUE(SameBits(x.v.data(), expected.v));
     }
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Least_Squares: exact solutions, the normal equations and the reference.
+// Least_Squares: exact solutions, the normal equations, scaled residuals and the reference.
 #include <gtest/gtest.h>
 
 #include <NMatrix.h>
 #include <NVector.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -107,6 +108,55 @@ TEST(LeastSquaresTest, AgreesWithTheNormalEquationsAndTheReference) {
         Dense reference;
         ASSERT_TRUE(norvalin_test::reference::least_squares(a, b, reference));
         EXPECT_TRUE(SameBits(x.v.data(), reference.v));
+    }
+}
+
+/// |(b - a x)^T a| / (max(m, n, k) |a| |b| eps) for each column of b, the largest, in
+/// infinity norms: below 30 when the residual is orthogonal to a's columns to working
+/// accuracy, as it is for a backward stable least-squares solver.
+double orthogonality_ratio(const Dense& a, const Dense& x, const Dense& b) {
+    const Dense r = difference(b, product(a, x));
+    Dense rt(r.columns, r.rows);
+    for (int i = 0; i < r.rows; ++i) {
+        for (int c = 0; c < r.columns; ++c) {
+            rt(c, i) = r(i, c);
+        }
+    }
+    const int largest = std::max({a.rows, a.columns, b.columns});
+    return norm_inf(product(rt, a)) / (largest * norm_inf(a) * norm_inf(b) * kEps);
+}
+
+TEST(LeastSquaresTest, ResidualIsOrthogonalAcrossPanelsAndFollowsTheReference) {
+    // Shapes below, at and across the 32-column panels (the last one narrow), square and
+    // tall; 9 right-hand sides are wider than one register tile of the block products.
+    std::mt19937_64 rng(20261225);
+    struct Shape {
+        int m, n;
+    };
+    for (Kind kind : {Kind::Random, Kind::Graded}) {
+        for (Shape s : {Shape{31, 31}, Shape{64, 32}, Shape{66, 33}, Shape{97, 97},
+                        Shape{260, 130}}) {
+            for (int k : {1, 9}) {
+                SCOPED_TRACE(std::to_string(s.m) + " x " + std::to_string(s.n) + ", k " +
+                             std::to_string(k) + ", kind " +
+                             std::to_string(static_cast<int>(kind)));
+                Dense a = random_dense(s.m, s.n, rng);
+                if (kind == Kind::Graded) {  // columns scaled over 2^-30 .. 1
+                    for (int i = 0; i < s.m; ++i) {
+                        for (int j = 0; j < s.n; ++j) {
+                            a(i, j) = std::ldexp(a(i, j), -(30 * j) / s.n);
+                        }
+                    }
+                }
+                Dense b = random_dense(s.m, k, rng), x = sentinels(s.n, k);
+                NMatrix am = wrap(a), bm = wrap(b), xm = wrap(x);
+                ASSERT_EQ(xm.Least_Squares(am, bm), 0);
+                EXPECT_LT(orthogonality_ratio(a, x, b), 30.0);
+                Dense reference;
+                ASSERT_TRUE(norvalin_test::reference::least_squares(a, b, reference));
+                EXPECT_TRUE(SameBits(x.v.data(), reference.v));
+            }
+        }
     }
 }
 

@@ -27,7 +27,7 @@ TEST(SolveTest, ResidualIsSmallAndBitsFollowTheDocumentedOrder) {
             if (kind == Kind::Hilbert && n > 12) {
                 continue;  // beyond 12 the Hilbert matrix is singular in double precision
             }
-            for (int k : {1, 3}) {
+            for (int k : {1, 3, 70}) {  // 70: wider than the substitutions' blocks
                 SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", n " +
                              std::to_string(n) + ", k " + std::to_string(k));
                 Dense a = test_matrix(kind, n, rng);
@@ -43,6 +43,25 @@ TEST(SolveTest, ResidualIsSmallAndBitsFollowTheDocumentedOrder) {
                 EXPECT_TRUE(SameBits(x.v.data(), expected.v));
             }
         }
+    }
+}
+
+TEST(SolveTest, ManyRightHandSidesAreSolvedInPanelsWithTheBitsOfTheWhole) {
+    // More than 256 right-hand sides are substituted 256 columns at a time; each column
+    // must still get the bits of the reference, the last panel narrower.
+    std::mt19937_64 rng(20261226);
+    for (int n : {65, 130}) {
+        SCOPED_TRACE("n " + std::to_string(n));
+        const int k = 300;
+        Dense a = test_matrix(Kind::Random, n, rng);
+        Dense b = random_dense(n, k, rng);
+        Dense x = sentinels(n, k);
+        NMatrix am = wrap(a), bm = wrap(b), xm = wrap(x);
+        ASSERT_EQ(xm.Solve(am, bm), 0);
+        EXPECT_LT(scaled_residual(a, x, b), 30.0);
+        Dense expected;
+        ASSERT_TRUE(norvalin_test::reference::solve(a, b, expected));
+        EXPECT_TRUE(SameBits(x.v.data(), expected.v));
     }
 }
 

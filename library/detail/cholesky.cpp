@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 
 #include "arrays.h"
 #include "trailing_update.h"
+#include "variants.h"
 
 namespace Norvalin {
 namespace kernels {
@@ -61,24 +64,84 @@ void panel_rows4(double* a, int lda, int i, int j0, int j1) {
     }
 }
 
+/// The buffers of the panels' inner updates, for halves of at most kPanel / 2 columns:
+/// n x kPanel / 2 doubles for the left factor, kPanel / 2 squared for the right one and
+/// min(n, kUpdateRows) x kPanel / 2 for one band of the product. Allocated only when a
+/// panel is wider than kPanelLeaf.
+struct PanelBuffers {
+    std::unique_ptr<double[]> left, right, product;
+    explicit PanelBuffers(int n) {
+        if (n > kPanelLeaf) {
+            const std::size_t half = kPanel / 2;
+            left.reset(new double[static_cast<std::size_t>(n) * half]);
+            right.reset(new double[half * half]);
+            product.reset(new double[static_cast<std::size_t>(std::min(n, kUpdateRows)) * half]);
+        }
+    }
+};
+
+/// The panel columns c0 .. c1 - 1 of the rows c0 .. n - 1, halved down to kPanelLeaf
+/// columns (step 1 of the order). False at a pivot that is zero or negative.
+bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffers) {
+    if (c1 - c0 <= kPanelLeaf) {
+        for (int i = c0; i < c1; ++i) {
+            if (!panel_row(a, lda, i, c0, i)) {
+                return false;
+            }
+        }
+        int i = c1;
+        for (; i + 4 <= n; i += 4) {
+            panel_rows4(a, lda, i, c0, c1);
+        }
+        for (; i < n; ++i) {
+            panel_row(a, lda, i, c0, c1 - 1);
+        }
+        return true;
+    }
+    const int h = c0 + (c1 - c0) / 2;
+    if (!factor_panel(a, n, lda, c0, h, buffers)) {
+        return false;
+    }
+    const int rows = n - h, depth = h - c0, width = c1 - h;
+    double* left = buffers.left.get();
+    double* right = buffers.right.get();
+    double* product = buffers.product.get();
+    for (int i = 0; i < rows; ++i) {
+        const double* from = row_of(a, h + i, lda) + c0;
+        std::copy(from, from + depth, row_of(left, i, depth));
+    }
+    for (int c = 0; c < width; ++c) {  // the right factor is the left one's top transposed
+        const double* from = row_of(left, c, depth);
+        for (int k = 0; k < depth; ++k) {
+            row_of(right, k, width)[c] = from[k];
+        }
+    }
+    // In bands of kUpdateRows rows, each subtracted while it is in cache.
+    for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
+        const int band = std::min(kUpdateRows, rows - i0);
+        multiply(product, row_of(left, i0, depth), right, band, depth, width);
+        for (int i = 0; i < band; ++i) {
+            double* target = row_of(a, h + i0 + i, lda) + h;
+            const double* p = row_of(product, i, width);
+            const int end = std::min(width, i0 + i + 1);
+            for (int c = 0; c < end; ++c) {
+                target[c] = target[c] - p[c];
+            }
+        }
+    }
+    return factor_panel(a, n, lda, h, c1, buffers);
+}
+
 }  // namespace
 
 bool cholesky_factor(double* a, int n, int lda) {
     UpdateScratch scratch(n);
+    PanelBuffers buffers(n);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int depth = std::min(kPanel, n - j0);
         const int j1 = j0 + depth;
-        for (int i = j0; i < j1; ++i) {
-            if (!panel_row(a, lda, i, j0, i)) {
-                return false;
-            }
-        }
-        int i = j1;
-        for (; i + 4 <= n; i += 4) {
-            panel_rows4(a, lda, i, j0, j1);
-        }
-        for (; i < n; ++i) {
-            panel_row(a, lda, i, j0, j1 - 1);
+        if (!factor_panel(a, n, lda, j0, j1, buffers)) {
+            return false;
         }
         if (j1 == n) {
             break;

@@ -16,16 +16,23 @@
 // Refusal
 //   cholesky_factor returns false when a pivot is zero or negative (a is then partly
 //   factorised); true on success. A NaN pivot is not refused: it propagates into L
-//   (sqrt(NaN) is NaN). cholesky_substitute refuses nothing.
+//   (sqrt(NaN) is NaN). cholesky_substitute refuses nothing. cholesky_factor's buffers
+//   (those of trailing_update.h, and for n > kPanelLeaf 2 n x kPanel / 2 +
+//   (kPanel / 2)^2 doubles for the panels' halves) can fail as std::bad_alloc.
 //
 // Order of operations
 //   cholesky_factor, for each panel of columns j0..j1-1 (kPanel wide, the last one
 //   narrower), in increasing j0:
-//    1. for each row i >= j0 in increasing order and each of its panel columns c <= i in
-//       increasing order: s = a(i, c) minus a(i, j) * a(c, j) for j from j0 to c - 1 in
-//       increasing order; a(i, c) = sqrt(s) on the diagonal (refused when s <= 0),
-//       else s / a(c, c). Rows below the panel run four at a time, interleaved, each
-//       with exactly these operations;
+//    1. factor(j0, j1), which for columns c0..c1-1 (kPanelLeaf of trailing_update.h) is:
+//       when c1 - c0 <= kPanelLeaf, for each row i >= c0 in increasing order and each
+//       column c from c0 to min(i, c1 - 1) in increasing order: s = a(i, c) minus
+//       a(i, j) * a(c, j) for j from c0 to c - 1 in increasing order; a(i, c) = sqrt(s)
+//       on the diagonal (refused when s <= 0), else s / a(c, c). Rows from c1 on run
+//       four at a time, interleaved, each with exactly these operations;
+//       otherwise, with h = c0 + (c1 - c0) / 2 (rounded down): factor(c0, h); every
+//       a(i, c) with h <= c < c1 and c <= i becomes a(i, c) - P(i, c), with P(i, c) the
+//       sum from 0.0 of a(i, k) * a(c, k) for k from c0 to h - 1 in increasing order
+//       (one block product, multiply of variants.h); then factor(h, c1);
 //    2. every a(i, c) with j1 <= c <= i becomes a(i, c) - P(i, c), with P(i, c) the sum
 //       from 0.0 of a(i, k) * a(c, k) for k from j0 to j1 - 1 in increasing order
 //       (trailing_update.h);

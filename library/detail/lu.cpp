@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "arrays.h"
 #include "back_substitution.h"
 #include "trailing_update.h"
+#include "variants.h"
 
 namespace Norvalin {
 namespace kernels {
@@ -24,62 +28,184 @@ int first_nan(const double* a, int lda, int j, int n) {
     return i;
 }
 
+/// The buffers of the panels' inner updates, for halves of at most kPanel / 2 columns:
+/// n x kPanel / 2 doubles for the left factor, kPanel / 2 squared for the right one and
+/// min(n, kUpdateRows) x kPanel / 2 for one band of the product. Allocated only when a
+/// panel is wider than kPanelLeaf.
+struct PanelBuffers {
+    std::unique_ptr<double[]> left, right, product;
+    explicit PanelBuffers(int n) {
+        if (n > kPanelLeaf) {
+            const std::size_t half = kPanel / 2;
+            left.reset(new double[static_cast<std::size_t>(n) * half]);
+            right.reset(new double[half * half]);
+            product.reset(new double[static_cast<std::size_t>(std::min(n, kUpdateRows)) * half]);
+        }
+    }
+};
+
+/// For each row r from j0 + 1 to h - 1 in increasing order and each k from j0 to r - 1
+/// in increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for c in c0 .. c1 - 1.
+void solve_rows(double* a, int lda, int j0, int h, int c0, int c1) {
+    for (int r = j0 + 1; r < h; ++r) {
+        double* row = row_of(a, r, lda);
+        int k = j0;
+        // Four steps of k per pass over the row: each element still subtracts its
+        // products one at a time in increasing k.
+        for (; k + 4 <= r; k += 4) {
+            const double l0 = row[k], l1 = row[k + 1], l2 = row[k + 2], l3 = row[k + 3];
+            const double* u0 = row_of(a, k, lda);
+            const double* u1 = row_of(a, k + 1, lda);
+            const double* u2 = row_of(a, k + 2, lda);
+            const double* u3 = row_of(a, k + 3, lda);
+            for (int c = c0; c < c1; ++c) {
+                row[c] = row[c] - l0 * u0[c] - l1 * u1[c] - l2 * u2[c] - l3 * u3[c];
+            }
+        }
+        for (; k < r; ++k) {
+            const double l = row[k];
+            const double* u = row_of(a, k, lda);
+            for (int c = c0; c < c1; ++c) {
+                row[c] = row[c] - l * u[c];
+            }
+        }
+    }
+}
+
+/// The columns j0 .. j1 - 1 one at a time (step 1a of the order). False at a column of
+/// exact zeros, with pivots[j] = j for it.
+bool factor_columns(double* a, int n, int lda, int j0, int j1, int* pivots, int& interchanges) {
+    for (int j = j0; j < j1; ++j) {
+        int pivot_row = j;
+        double largest = std::fabs(row_of(a, j, lda)[j]);
+        for (int i = j + 1; i < n; ++i) {
+            const double magnitude = std::fabs(row_of(a, i, lda)[j]);
+            if (magnitude > largest) {
+                largest = magnitude;
+                pivot_row = i;
+            }
+        }
+        if (row_of(a, pivot_row, lda)[j] == 0.0) {
+            // Every candidate is zero or NaN: the first NaN is the pivot, so that it
+            // propagates. Only a column of zeros is singular whatever a NaN stands for.
+            pivot_row = first_nan(a, lda, j, n);
+            if (pivot_row == n) {
+                pivots[j] = j;
+                return false;
+            }
+        }
+        pivots[j] = pivot_row;
+        double* u = row_of(a, j, lda);
+        if (pivot_row != j) {
+            std::swap_ranges(u, u + n, row_of(a, pivot_row, lda));
+            ++interchanges;
+        }
+        const double pivot = u[j];
+        for (int i = j + 1; i < n; ++i) {
+            double* row = row_of(a, i, lda);
+            const double l = row[j] / pivot;
+            row[j] = l;
+            for (int c = j + 1; c < j1; ++c) {
+                row[c] = row[c] - l * u[c];
+            }
+        }
+    }
+    return true;
+}
+
+/// The panel of columns j0 .. j1 - 1, halved down to kPanelLeaf columns (step 1 of the
+/// order). False at a column of exact zeros.
+bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& interchanges,
+                  PanelBuffers& buffers) {
+    if (j1 - j0 <= kPanelLeaf) {
+        return factor_columns(a, n, lda, j0, j1, pivots, interchanges);
+    }
+    const int h = j0 + (j1 - j0) / 2;
+    if (!factor_panel(a, n, lda, j0, h, pivots, interchanges, buffers)) {
+        return false;
+    }
+    solve_rows(a, lda, j0, h, h, j1);
+    const int rows = n - h, depth = h - j0, width = j1 - h;
+    double* left = buffers.left.get();
+    double* right = buffers.right.get();
+    double* product = buffers.product.get();
+    for (int i = 0; i < rows; ++i) {
+        const double* from = row_of(a, h + i, lda) + j0;
+        std::copy(from, from + depth, row_of(left, i, depth));
+    }
+    for (int k = 0; k < depth; ++k) {
+        const double* from = row_of(a, j0 + k, lda) + h;
+        std::copy(from, from + width, row_of(right, k, width));
+    }
+    // In bands of kUpdateRows rows, each subtracted while it is in cache.
+    for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
+        const int band = std::min(kUpdateRows, rows - i0);
+        multiply(product, row_of(left, i0, depth), right, band, depth, width);
+        for (int i = 0; i < band; ++i) {
+            double* target = row_of(a, h + i0 + i, lda) + h;
+            const double* p = row_of(product, i, width);
+            for (int c = 0; c < width; ++c) {
+                target[c] = target[c] - p[c];
+            }
+        }
+    }
+    return factor_panel(a, n, lda, h, j1, pivots, interchanges, buffers);
+}
+
+/// Columns of x per block product of lu_inverse: a working-set size only, since the
+/// products it leaves out are exact zeros whatever the width.
+constexpr int kInverseColumns = 256;
+
+/// Columns of x substituted at a time: a working-set size only, since every column is
+/// substituted on its own.
+constexpr int kSubstituteColumns = 256;
+
+/// forward_substitute with L (when `forward`), then back_substitute with U, on x (n x k),
+/// kSubstituteColumns columns at a time, each packed into a buffer while it is solved.
+/// The columns are independent, so the bits are those of the whole x at once.
+void substitute_by_columns(const double* lu, int n, int lda, double* x, int k, bool forward) {
+    if (k <= kSubstituteColumns) {
+        if (forward) {
+            forward_substitute(lu, n, lda, x, k);
+        }
+        back_substitute(lu, n, lda, x, k);
+        return;
+    }
+    std::unique_ptr<double[]> panel(
+        new double[static_cast<std::size_t>(n) * static_cast<std::size_t>(kSubstituteColumns)]);
+    for (int c0 = 0; c0 < k; c0 += kSubstituteColumns) {
+        const int width = std::min(kSubstituteColumns, k - c0);
+        for (int i = 0; i < n; ++i) {
+            const double* from = row_of(x, i, k) + c0;
+            std::copy(from, from + width, row_of(panel.get(), i, width));
+        }
+        if (forward) {
+            forward_substitute(lu, n, lda, panel.get(), width);
+        }
+        back_substitute(lu, n, lda, panel.get(), width);
+        for (int i = 0; i < n; ++i) {
+            const double* from = row_of(panel.get(), i, width);
+            std::copy(from, from + width, row_of(x, i, k) + c0);
+        }
+    }
+}
+
 }  // namespace
 
 int lu_factor(double* a, int n, int lda, int* pivots) {
     UpdateScratch scratch(n);
+    PanelBuffers buffers(n);
     int interchanges = 0;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int depth = std::min(kPanel, n - j0);
         const int j1 = j0 + depth;
-        for (int j = j0; j < j1; ++j) {
-            int pivot_row = j;
-            double largest = std::fabs(row_of(a, j, lda)[j]);
-            for (int i = j + 1; i < n; ++i) {
-                const double magnitude = std::fabs(row_of(a, i, lda)[j]);
-                if (magnitude > largest) {
-                    largest = magnitude;
-                    pivot_row = i;
-                }
-            }
-            if (row_of(a, pivot_row, lda)[j] == 0.0) {
-                // Every candidate is zero or NaN: the first NaN is the pivot, so that it
-                // propagates. Only a column of zeros is singular whatever a NaN stands for.
-                pivot_row = first_nan(a, lda, j, n);
-                if (pivot_row == n) {
-                    pivots[j] = j;
-                    return -1;
-                }
-            }
-            pivots[j] = pivot_row;
-            double* u = row_of(a, j, lda);
-            if (pivot_row != j) {
-                std::swap_ranges(u, u + n, row_of(a, pivot_row, lda));
-                ++interchanges;
-            }
-            const double pivot = u[j];
-            for (int i = j + 1; i < n; ++i) {
-                double* row = row_of(a, i, lda);
-                const double l = row[j] / pivot;
-                row[j] = l;
-                for (int c = j + 1; c < j1; ++c) {
-                    row[c] = row[c] - l * u[c];
-                }
-            }
+        if (!factor_panel(a, n, lda, j0, j1, pivots, interchanges, buffers)) {
+            return -1;
         }
         if (j1 == n) {
             break;
         }
-        for (int r = j0 + 1; r < j1; ++r) {
-            double* row = row_of(a, r, lda);
-            for (int k = j0; k < r; ++k) {
-                const double l = row[k];
-                const double* u = row_of(a, k, lda);
-                for (int c = j1; c < n; ++c) {
-                    row[c] = row[c] - l * u[c];
-                }
-            }
-        }
+        solve_rows(a, lda, j0, j1, j1, n);
         trailing_update(a, n, lda, j0, depth, false, scratch);
     }
     return interchanges;
@@ -91,17 +217,89 @@ void lu_substitute(const double* lu, int n, int lda, const int* pivots, double* 
             std::swap_ranges(row_of(x, j, k), row_of(x, j, k) + k, row_of(x, pivots[j], k));
         }
     }
-    for (int i = 1; i < n; ++i) {
-        double* xi = row_of(x, i, k);
+    substitute_by_columns(lu, n, lda, x, k, true);
+}
+
+void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::fill(x, x + count, 0.0);
+    for (int i = 0; i < n; ++i) {
+        row_of(x, i, n)[i] = 1.0;
+    }
+    bool finite = true;
+    for (int i = 1; i < n && finite; ++i) {
         const double* l = row_of(lu, i, lda);
         for (int j = 0; j < i; ++j) {
-            const double* xj = row_of(x, j, k);
-            for (int c = 0; c < k; ++c) {
-                xi[c] = xi[c] - l[j] * xj[c];
+            finite = finite && std::isfinite(l[j]);
+        }
+    }
+    if (!finite) {
+        lu_substitute(lu, n, lda, pivots, x, n);
+        return;
+    }
+    // x = L^-1, skipping only products with an exact zero of x: column c of x is zero
+    // above row c, and stays +0.0 there.
+    const int b = kSubstitutionBlock;
+    const int tile = kInverseColumns;
+    std::unique_ptr<double[]> left, strip, product;
+    if (n > b) {
+        const std::size_t wide = static_cast<std::size_t>(std::min(tile, n));
+        left.reset(new double[static_cast<std::size_t>(b) * static_cast<std::size_t>(n)]);
+        strip.reset(new double[static_cast<std::size_t>(n) * wide]);
+        product.reset(new double[static_cast<std::size_t>(b) * wide]);
+    }
+    for (int i0 = 0; i0 < n; i0 += b) {
+        const int i1 = std::min(n, i0 + b);
+        const int rows = i1 - i0;
+        for (int c0 = 0; c0 < i0; c0 += tile) {
+            // Columns c0 .. c0 + width - 1 (all left of the block): rows above c0 are zero.
+            const int width = std::min(tile, i0 - c0);
+            const int depth = i0 - c0;
+            for (int i = 0; i < rows; ++i) {
+                const double* from = row_of(lu, i0 + i, lda) + c0;
+                std::copy(from, from + depth, row_of(left.get(), i, depth));
+            }
+            for (int j = 0; j < depth; ++j) {
+                const double* from = row_of(x, c0 + j, n) + c0;
+                std::copy(from, from + width, row_of(strip.get(), j, width));
+            }
+            multiply(product.get(), left.get(), strip.get(), rows, depth, width);
+            for (int i = 0; i < rows; ++i) {
+                double* xi = row_of(x, i0 + i, n) + c0;
+                const double* p = row_of(product.get(), i, width);
+                for (int c = 0; c < width; ++c) {
+                    xi[c] = xi[c] - p[c];
+                }
+            }
+        }
+        for (int i = i0 + 1; i < i1; ++i) {
+            double* xi = row_of(x, i, n);
+            const double* l = row_of(lu, i, lda);
+            for (int j = i0; j < i; ++j) {
+                const double* xj = row_of(x, j, n);
+                for (int c = 0; c <= j; ++c) {
+                    xi[c] = xi[c] - l[j] * xj[c];
+                }
             }
         }
     }
-    back_substitute(lu, n, lda, x, k);
+    // x = L^-1 P: the interchanges move the columns.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    for (int j = 0; j < n; ++j) {
+        std::swap(order[static_cast<std::size_t>(j)], order[static_cast<std::size_t>(pivots[j])]);
+    }
+    std::vector<double> row(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        double* xr = row_of(x, r, n);
+        for (int i = 0; i < n; ++i) {
+            row[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = xr[i];
+        }
+        std::copy(row.begin(), row.end(), xr);
+    }
+    substitute_by_columns(lu, n, lda, x, n, false);
 }
 
 double lu_determinant(const double* lu, int n, int lda, int interchanges) {

@@ -41,6 +41,10 @@ namespace kernels {
 /// Columns per panel of the blocked LU and Cholesky factorisations. It fixes which
 /// updates are summed as a block product, so it is part of the results' bits.
 constexpr int kPanel = 64;
+/// Widest part of a panel that the factorisations work through one column (LU) or one
+/// row (Cholesky) at a time; wider parts are halved, and the second half is updated by
+/// one block product. Part of the results' bits too.
+constexpr int kPanelLeaf = 16;
 /// Tiles of the trailing update (working-set size only).
 constexpr int kUpdateColumns = 64;
 constexpr int kUpdateRows = 256;

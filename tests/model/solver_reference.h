@@ -12,59 +12,81 @@
 #include <utility>
 #include <vector>
 
+#include "substitution_reference.h"
+
 namespace norvalin_test {
 namespace reference {
 
 /// Columns per panel of the blocked factorisations, as documented by the library.
 constexpr int kPanel = 64;
 
-/// A row-major rows x columns matrix.
-struct Dense {
-    int rows = 0, columns = 0;
-    std::vector<double> v;
-    Dense() = default;
-    Dense(int r, int c, double fill = 0.0)
-        : rows(r), columns(c), v(r > 0 && c > 0 ? static_cast<std::size_t>(r) * c : 0, fill) {}
-    double& operator()(int i, int j) { return v[static_cast<std::size_t>(i) * columns + j]; }
-    double operator()(int i, int j) const { return v[static_cast<std::size_t>(i) * columns + j]; }
-};
+/// Widest part of an LU panel factorised one column at a time, as documented by the
+/// library; wider parts are halved.
+constexpr int kPanelLeaf = 16;
 
-/// The power of two 2^e that the solvers scale an operand by, so that its largest
-/// magnitude (of the elements i, j that `read` admits) lies in [2^-970, 2^971): 0 when
-/// it already lies in [2^-970, 2^970], and when it is 0, infinite or NaN.
-template <typename Read>
-int safe_exponent(const Dense& a, Read read) {
-    double largest = 0.0;
-    for (int i = 0; i < a.rows; ++i) {
-        for (int j = 0; j < a.columns; ++j) {
-            if (!read(i, j)) {
-                continue;
+/// Columns c0..c1-1 of the LU panel (with every row below), halved down to kPanelLeaf
+/// columns; false when a column's candidates are all exactly zero (that column into
+/// *zero_column).
+inline bool lu_panel(Dense& a, int c0, int c1, std::vector<int>& pivots, int& interchanges,
+                     int* zero_column) {
+    const int n = a.rows;
+    if (c1 - c0 > kPanelLeaf) {
+        const int h = c0 + (c1 - c0) / 2;
+        if (!lu_panel(a, c0, h, pivots, interchanges, zero_column)) {
+            return false;
+        }
+        for (int r = c0 + 1; r < h; ++r) {
+            for (int k = c0; k < r; ++k) {
+                for (int c = h; c < c1; ++c) {
+                    a(r, c) = a(r, c) - a(r, k) * a(k, c);
+                }
             }
-            const double magnitude = std::fabs(a(i, j));
-            if (std::isnan(magnitude)) {
-                return 0;
+        }
+        for (int i = h; i < n; ++i) {
+            for (int c = h; c < c1; ++c) {
+                double s = 0.0;
+                for (int k = c0; k < h; ++k) {
+                    s = s + a(i, k) * a(k, c);
+                }
+                a(i, c) = a(i, c) - s;
             }
-            largest = magnitude > largest ? magnitude : largest;
+        }
+        return lu_panel(a, h, c1, pivots, interchanges, zero_column);
+    }
+    for (int j = c0; j < c1; ++j) {
+        int p = j;
+        for (int i = j + 1; i < n; ++i) {
+            if (std::fabs(a(i, j)) > std::fabs(a(p, j))) {
+                p = i;
+            }
+        }
+        if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
+            p = j;
+            while (p < n && !std::isnan(a(p, j))) {
+                ++p;
+            }
+            if (p == n) {
+                if (zero_column != nullptr) {
+                    *zero_column = j;
+                }
+                return false;
+            }
+        }
+        pivots[static_cast<std::size_t>(j)] = p;
+        if (p != j) {
+            ++interchanges;
+            for (int c = 0; c < n; ++c) {
+                std::swap(a(p, c), a(j, c));
+            }
+        }
+        for (int i = j + 1; i < n; ++i) {
+            a(i, j) = a(i, j) / a(j, j);
+            for (int c = j + 1; c < c1; ++c) {
+                a(i, c) = a(i, c) - a(i, j) * a(j, c);
+            }
         }
     }
-    if (largest == 0.0 || std::isinf(largest)) {
-        return 0;
-    }
-    const int exponent = std::ilogb(largest);
-    return exponent < -970 ? -970 - exponent : exponent > 970 ? 970 - exponent : 0;
-}
-inline int safe_exponent(const Dense& a) {
-    return safe_exponent(a, [](int, int) { return true; });
-}
-
-/// Every element times 2^e, one multiplication each (none when e is 0).
-inline void scale(Dense& a, int e) {
-    if (e != 0) {
-        const double factor = std::ldexp(1.0, e);
-        for (double& x : a.v) {
-            x = x * factor;
-        }
-    }
+    return true;
 }
 
 /// P a = L U in place; the interchanges in `pivots`. The number of interchanges, or -1
@@ -75,38 +97,8 @@ inline int lu(Dense& a, std::vector<int>& pivots, int* zero_column = nullptr) {
     int interchanges = 0;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int j1 = std::min(n, j0 + kPanel);
-        for (int j = j0; j < j1; ++j) {
-            int p = j;
-            for (int i = j + 1; i < n; ++i) {
-                if (std::fabs(a(i, j)) > std::fabs(a(p, j))) {
-                    p = i;
-                }
-            }
-            if (a(p, j) == 0.0) {  // all zero or NaN: the first NaN, if any
-                p = j;
-                while (p < n && !std::isnan(a(p, j))) {
-                    ++p;
-                }
-                if (p == n) {
-                    if (zero_column != nullptr) {
-                        *zero_column = j;
-                    }
-                    return -1;
-                }
-            }
-            pivots[static_cast<std::size_t>(j)] = p;
-            if (p != j) {
-                ++interchanges;
-                for (int c = 0; c < n; ++c) {
-                    std::swap(a(p, c), a(j, c));
-                }
-            }
-            for (int i = j + 1; i < n; ++i) {
-                a(i, j) = a(i, j) / a(j, j);
-                for (int c = j + 1; c < j1; ++c) {
-                    a(i, c) = a(i, c) - a(i, j) * a(j, c);
-                }
-            }
+        if (!lu_panel(a, j0, j1, pivots, interchanges, zero_column)) {
+            return -1;
         }
         for (int r = j0 + 1; r < j1; ++r) {
             for (int k = j0; k < r; ++k) {
@@ -128,25 +120,16 @@ inline int lu(Dense& a, std::vector<int>& pivots, int* zero_column = nullptr) {
     return interchanges;
 }
 
-/// x = U^-1 L^-1 P x, column by column.
+/// x = U^-1 L^-1 P x.
 inline void lu_substitute(const Dense& f, const std::vector<int>& pivots, Dense& x) {
     const int n = f.rows;
     for (int c = 0; c < x.columns; ++c) {
         for (int j = 0; j < n; ++j) {
             std::swap(x(j, c), x(pivots[static_cast<std::size_t>(j)], c));
         }
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < i; ++j) {
-                x(i, c) = x(i, c) - f(i, j) * x(j, c);
-            }
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            for (int j = i + 1; j < n; ++j) {
-                x(i, c) = x(i, c) - f(i, j) * x(j, c);
-            }
-            x(i, c) = x(i, c) / f(i, i);
-        }
     }
+    forward_substitute(f, x);
+    back_substitute(f, x);
 }
 
 /// X with a X = b; false when singular. a 2^ea and b 2^eb are solved in the safe range,
@@ -185,6 +168,48 @@ inline double determinant(Dense a) {
     return e == 0 ? d : std::ldexp(d, -a.rows * e);  // det(a 2^e) = det(a) 2^(n e)
 }
 
+/// Columns c0..c1-1 of the Cholesky panel (rows c0..n-1), halved down to kPanelLeaf
+/// columns; false at a pivot that is not positive (its column into *failed).
+inline bool cholesky_panel(Dense& w, int c0, int c1, int* failed) {
+    const int n = w.rows;
+    if (c1 - c0 > kPanelLeaf) {
+        const int h = c0 + (c1 - c0) / 2;
+        if (!cholesky_panel(w, c0, h, failed)) {
+            return false;
+        }
+        for (int i = h; i < n; ++i) {
+            for (int c = h; c < c1 && c <= i; ++c) {
+                double s = 0.0;
+                for (int k = c0; k < h; ++k) {
+                    s = s + w(i, k) * w(c, k);
+                }
+                w(i, c) = w(i, c) - s;
+            }
+        }
+        return cholesky_panel(w, h, c1, failed);
+    }
+    for (int i = c0; i < n; ++i) {
+        for (int c = c0; c < c1 && c <= i; ++c) {
+            double s = w(i, c);
+            for (int j = c0; j < c; ++j) {
+                s = s - w(i, j) * w(c, j);
+            }
+            if (c == i) {
+                if (s <= 0.0) {  // a NaN pivot is taken
+                    if (failed != nullptr) {
+                        *failed = i;
+                    }
+                    return false;
+                }
+                w(i, c) = std::sqrt(s);
+            } else {
+                w(i, c) = s / w(c, c);
+            }
+        }
+    }
+    return true;
+}
+
 /// L 2^h with (L 2^h) (L 2^h)^T = a 2^(2 h) from a's lower triangle, where 2 h is the
 /// exponent that brings that triangle into the safe range rounded down to even; false at
 /// a pivot that is not positive (its column into *failed).
@@ -201,24 +226,8 @@ inline bool cholesky_scaled(const Dense& a, Dense& l, int& h, int* failed = null
     scale(w, 2 * h);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int j1 = std::min(n, j0 + kPanel);
-        for (int i = j0; i < n; ++i) {
-            for (int c = j0; c < j1 && c <= i; ++c) {
-                double s = w(i, c);
-                for (int j = j0; j < c; ++j) {
-                    s = s - w(i, j) * w(c, j);
-                }
-                if (c == i) {
-                    if (s <= 0.0) {  // a NaN pivot is taken
-                        if (failed != nullptr) {
-                            *failed = i;
-                        }
-                        return false;
-                    }
-                    w(i, c) = std::sqrt(s);
-                } else {
-                    w(i, c) = s / w(c, c);
-                }
-            }
+        if (!cholesky_panel(w, j0, j1, failed)) {
+            return false;
         }
         for (int i = j1; i < n; ++i) {
             for (int c = j1; c <= i; ++c) {
@@ -274,51 +283,104 @@ inline bool cholesky_solve(const Dense& a, Dense b, Dense& x) {
     return true;
 }
 
-/// X minimising |a X - b| by Householder QR; false at an exactly zero column norm.
-/// a 2^ea and b 2^eb are solved in the safe range, and their solution times 2^(ea - eb)
-/// is X.
+/// Columns per panel of the blocked QR, as documented by the library.
+constexpr int kQrPanel = 32;
+
+/// X minimising |a X - b| by blocked Householder QR; false at an exactly zero column
+/// norm. a 2^ea and b 2^eb are solved in the safe range, and their solution times
+/// 2^(ea - eb) is X. Each panel's reflectors are built and applied within the panel one
+/// by one, then applied to the rest of a and to b as one block I - V T^T V^T.
 inline bool least_squares(Dense a, Dense b, Dense& x) {
     const int m = a.rows, n = a.columns;
     const int ea = safe_exponent(a);
     scale(a, ea);
     const int eb = safe_exponent(b);
     scale(b, eb);
-    for (int j = 0; j < n; ++j) {
-        double scale = 0.0;
-        for (int i = j; i < m; ++i) {
-            scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
-        }
-        for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
-            scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
-        }
-        if (scale == 0.0) {
-            return false;
-        }
-        double q = 0.0;
-        for (int i = j; i < m; ++i) {
-            q = q + (a(i, j) / scale) * (a(i, j) / scale);
-        }
-        const double norm = scale * std::sqrt(q);
-        const double alpha = a(j, j);
-        const double beta = alpha >= 0.0 ? -norm : norm;
-        const double tau = (beta - alpha) / beta;
-        std::vector<double> v(static_cast<std::size_t>(m - j), 1.0);
-        for (int i = j + 1; i < m; ++i) {
-            v[static_cast<std::size_t>(i - j)] = a(i, j) / (alpha - beta);
-            a(i, j) = v[static_cast<std::size_t>(i - j)];
-        }
-        a(j, j) = beta;
-        auto reflect = [&](Dense& y, int c) {
-            double w = 0.0;
+    for (int j0 = 0; j0 < n; j0 += kQrPanel) {
+        const int j1 = std::min(n, j0 + kQrPanel), nb = j1 - j0;
+        std::vector<double> taus(static_cast<std::size_t>(nb));
+        for (int j = j0; j < j1; ++j) {
+            double scale = 0.0;
             for (int i = j; i < m; ++i) {
-                w = w + v[static_cast<std::size_t>(i - j)] * y(i, c);
+                scale = std::fabs(a(i, j)) > scale ? std::fabs(a(i, j)) : scale;
             }
-            w = w * tau;
+            for (int i = j; scale == 0.0 && i < m; ++i) {  // the first NaN, if any
+                scale = std::isnan(a(i, j)) ? std::fabs(a(i, j)) : scale;
+            }
+            if (scale == 0.0) {
+                return false;
+            }
+            double q = 0.0;
             for (int i = j; i < m; ++i) {
-                y(i, c) = y(i, c) - v[static_cast<std::size_t>(i - j)] * w;
+                q = q + (a(i, j) / scale) * (a(i, j) / scale);
+            }
+            const double norm = scale * std::sqrt(q);
+            const double alpha = a(j, j);
+            const double beta = alpha >= 0.0 ? -norm : norm;
+            const double tau = (beta - alpha) / beta;
+            taus[static_cast<std::size_t>(j - j0)] = tau;
+            for (int i = j + 1; i < m; ++i) {
+                a(i, j) = a(i, j) / (alpha - beta);
+            }
+            a(j, j) = beta;
+            for (int c = j + 1; c < j1; ++c) {
+                double w = 0.0;
+                for (int i = j; i < m; ++i) {
+                    w = w + (i == j ? 1.0 : a(i, j)) * a(i, c);
+                }
+                w = w * tau;
+                for (int i = j; i < m; ++i) {
+                    a(i, c) = a(i, c) - (i == j ? 1.0 : a(i, j)) * w;
+                }
+            }
+        }
+        // V (rows j0..m-1) and the upper triangular T with H(j0) ... H(j1-1) = I - V T V^T.
+        auto v = [&](int i, int r) { return i < j0 + r ? 0.0 : i == j0 + r ? 1.0 : a(i, j0 + r); };
+        Dense t(nb, nb);
+        for (int r = 0; r < nb; ++r) {
+            t(r, r) = taus[static_cast<std::size_t>(r)];
+            std::vector<double> z(static_cast<std::size_t>(r));
+            for (int u = 0; u < r; ++u) {
+                double s = 0.0;
+                for (int i = j0 + r; i < m; ++i) {
+                    s = s + v(i, u) * v(i, r);
+                }
+                z[static_cast<std::size_t>(u)] = s;
+            }
+            for (int s = 0; s < r; ++s) {
+                double sum = 0.0;
+                for (int u = s; u < r; ++u) {
+                    sum = sum + t(s, u) * z[static_cast<std::size_t>(u)];
+                }
+                t(s, r) = -t(r, r) * sum;
+            }
+        }
+        // C = C - V (T^T (V^T C)) for a's columns right of the panel, then b's.
+        auto reflect = [&](Dense& y, int c) {
+            std::vector<double> zc(static_cast<std::size_t>(nb)), yc(zc.size());
+            for (int r = 0; r < nb; ++r) {
+                double s = 0.0;
+                for (int i = j0; i < m; ++i) {
+                    s = s + v(i, r) * y(i, c);
+                }
+                zc[static_cast<std::size_t>(r)] = s;
+            }
+            for (int r = 0; r < nb; ++r) {
+                double s = 0.0;
+                for (int u = 0; u <= r; ++u) {
+                    s = s + t(u, r) * zc[static_cast<std::size_t>(u)];
+                }
+                yc[static_cast<std::size_t>(r)] = s;
+            }
+            for (int i = j0; i < m; ++i) {
+                double s = 0.0;
+                for (int r = 0; r < nb; ++r) {
+                    s = s + v(i, r) * yc[static_cast<std::size_t>(r)];
+                }
+                y(i, c) = y(i, c) - s;
             }
         };
-        for (int c = j + 1; c < n; ++c) {
+        for (int c = j1; c < n; ++c) {
             reflect(a, c);
         }
         for (int c = 0; c < b.columns; ++c) {
@@ -326,15 +388,12 @@ inline bool least_squares(Dense a, Dense b, Dense& x) {
         }
     }
     Dense r(n, b.columns);
-    for (int c = 0; c < b.columns; ++c) {
-        for (int i = n - 1; i >= 0; --i) {
-            double s = b(i, c);
-            for (int j = i + 1; j < n; ++j) {
-                s = s - a(i, j) * r(j, c);
-            }
-            r(i, c) = s / a(i, i);
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < b.columns; ++c) {
+            r(i, c) = b(i, c);
         }
     }
+    back_substitute(a, r);
     scale(r, ea - eb);
     x = std::move(r);
     return true;
