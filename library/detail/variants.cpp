@@ -17,6 +17,7 @@ bool always() {
 /// In order of preference: a later variant of the table is never faster than an earlier
 /// one that is available.
 const Variant kTable[] = {
+    {"avx512", avx512_available, multiply_avx512, multiply_avx512_blocked, scale_avx512},
     {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2},
     {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic},
 };
