@@ -176,8 +176,23 @@ NORVALIN_ALWAYS_INLINE void pack_rows(double* __restrict panels, const double* a
     }
 }
 
+/// Asks the caches for `count` rows of `width` elements of out, rows ld apart, that a
+/// register tile is about to load and store (a hint: no element is read or written).
+NORVALIN_ALWAYS_INLINE void prefetch_rows(const double* out, std::size_t ld, int count, int width) {
+#if defined(__GNUC__) || defined(__clang__)
+    for (int r = 0; r < count; ++r) {
+        __builtin_prefetch(out + r * ld, 1, 3);
+        __builtin_prefetch(out + r * ld + width - 1, 1, 3);
+    }
+#else
+    (void)out, (void)ld, (void)count, (void)width;
+#endif
+}
+
 /// The register tiles of one block of `rows` rows times one strip: whole tiles, then the
 /// remaining 1 to 5 rows. `a` holds the block's rows (lda apart) or, Packed, its panels.
+/// While one tile runs, the rows of out of the next one are fetched: they come from
+/// memory, in rows too far apart for the processor to foresee.
 template <class Tile, bool Packed>
 NORVALIN_ALWAYS_INLINE void run_tiles(double* out, std::size_t ld, const double* a,
                                       std::size_t lda, const double* strip, int rows, int depth,
@@ -186,6 +201,10 @@ NORVALIN_ALWAYS_INLINE void run_tiles(double* out, std::size_t ld, const double*
     const std::size_t a_step = Packed ? static_cast<std::size_t>(depth) : lda;
     int i = 0;
     for (; i + kTileRows <= rows; i += kTileRows) {
+        const int next = std::min(kTileRows, rows - i - kTileRows);
+        if (next > 0) {
+            prefetch_rows(out + (i + kTileRows) * ld, ld, next, width);
+        }
         Tile::template run<kTileRows, Packed>(out + i * ld, ld, a + i * a_step, lda, strip, depth,
                                               width, first);
     }
