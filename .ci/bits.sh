@@ -23,7 +23,8 @@ toolchains=$PWD/cmake/toolchains
 # name, then the configure arguments; the first is the reference.
 variants=(
   "gcc-dispatch|${release[*]}"
-  "gcc-generic|${release[*]} -DNORVALIN_AVX2=OFF"
+  "gcc-avx2|${release[*]} -DNORVALIN_AVX512=OFF"
+  "gcc-generic|${release[*]} -DNORVALIN_AVX2=OFF -DNORVALIN_AVX512=OFF"
   "clang|${release[*]} -DCMAKE_CXX_COMPILER=clang++"
   "gcc-O0|-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0"
   "aarch64|${release[*]} --toolchain $toolchains/aarch64-linux-gnu.cmake"
@@ -79,7 +80,10 @@ fi
 
 avx2=no
 grep -qw avx2 /proc/cpuinfo && avx2=yes
-figure "bits: this processor has AVX2: $avx2 (the dispatch build uses it when it does)"
+avx512=no
+grep -qw avx512f /proc/cpuinfo && avx512=yes
+figure "bits: this processor has AVX2: $avx2, AVX-512F: $avx512 (the dispatch build uses" \
+  "the widest it has; gcc-avx2 leaves AVX-512 out, gcc-generic both)"
 
 reference=""
 failed=0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # No fused multiply-add in the library's object code: g++ and clang++ at -O3 -march=native,
-# so whatever this processor offers (FMA3, AVX-512) the compilers had the chance to fuse;
+# so whatever this processor offers (FMA3, AVX-512) the compilers had the chance to fuse,
+# the AVX-512 variant's object included and required;
 # then the cross compilers of aarch64, ppc64le, s390x and riscv64, which fuse by default,
 # for a processor of each with the most fused forms. Fails when there is no code to read,
 # and when a pattern does not find the fused instructions of a canary compiled to fuse.
@@ -23,8 +24,17 @@ for cxx in g++ clang++; do
     echo "fused multiply-add instructions in the $cxx build of the library" >&2
     exit 1
   fi
+  # The AVX-512 variant is read like every object, and must be there with its 512-bit
+  # multiplications: a build that lost it, or its tile, would pass the check above unseen.
+  zmm=$(awk '/file format/ { inside = ($0 ~ /variant_avx512/) } inside' "$dir/disassembly.txt" |
+    grep -c 'vmulpd.*%zmm' || true)
+  if ((zmm == 0)); then
+    echo "fma $cxx: no 512-bit multiplication in the AVX-512 variant's object" >&2
+    exit 1
+  fi
   figure "fma $cxx: $(ar t "$library" | wc -l) objects," \
-    "$(grep -c 'mul[ps]d' "$dir/disassembly.txt") multiplications, no fused multiply-add"
+    "$(grep -c 'mul[ps]d' "$dir/disassembly.txt") multiplications ($zmm of 512 bits)," \
+    "no fused multiply-add"
 done
 
 # target # toolchain triplet # compile flags # the ISA's multiplications # its fused

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::AddCustomContext("norvalin.avx2", kernels::avx2_available() ? "yes" : "no");
+    benchmark::AddCustomContext("norvalin.avx512", kernels::avx512_available() ? "yes" : "no");
 #if defined(NORVALIN_BENCH_EIGEN)
     benchmark::AddCustomContext("eigen", baseline::eigen_native_description());
     benchmark::AddCustomContext("eigen_default", baseline::eigen_default_description());

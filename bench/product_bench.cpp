@@ -277,6 +277,11 @@ void register_products() {
     product(
         "product/norvalin_generic",
         [](benchmark::State& s) { product_kernel(s, kernels::multiply_generic); }, 2048);
+    if (kernels::avx512_available()) {
+        product(
+            "product/norvalin_avx512",
+            [](benchmark::State& s) { product_kernel(s, kernels::multiply_avx512); }, 2048);
+    }
     if (kernels::avx2_available()) {
         product(
             "product/norvalin_avx2",

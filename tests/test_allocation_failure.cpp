@@ -10,6 +10,7 @@
 #include <NLU.h>
 #include <NMatrix.h>
 #include <NVector.h>
+#include <detail/variants.h>
 
 #include <array>
 #include <cstring>
@@ -21,10 +22,13 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "model/product.h"
 #include "model/snapshot.h"
 #include "support/allocations.h"
+#include "support/elements.h"
 
 namespace {
 
@@ -143,6 +147,11 @@ const Operation kOperations[] = {
     {"Multi into an operand",
      [](Objects& o) { o.wide_square.Multi(o.wide_square, o.wide_square); }},
     {"Multi refused", [](Objects& o) { o.a.Multi(o.a, o.a); }},
+    {"Multi into an operand, deep enough to pack",
+     [](Objects&) {
+         NMatrix m = NMatrix::Identity(40, 40);
+         m.Multi(m, m);
+     }},
     {"Add refused", [](Objects& o) { o.a.Add(o.a, o.b); }},
     {"Sub refused", [](Objects& o) { o.a.Sub(o.b, o.a); }},
     {"Reshape refused", [](Objects& o) { o.a.Reshape(5, 5); }},
@@ -368,6 +377,55 @@ TEST(AllocationFailureTest, EveryAllocationOfEveryOperationFailsCleanly) {
     std::cout << "allocation failure: " << points << " allocation points of "
               << sizeof kOperations / sizeof kOperations[0] << " operations made to fail"
               << std::endl;
+}
+
+// The packing buffer and the strip of a product are the thread's own, asked for without
+// throwing. A fresh thread that finds no over-aligned memory for either runs its products
+// unpacked on the stack strip: nothing is thrown and the bits are the textbook loop's, on
+// every variant; once memory is there again its next product gets the buffers.
+TEST(AllocationFailureTest, ProductsWithoutTheirThreadsBuffersThrowNothingAndKeepTheirBits) {
+    const int m = 100, n = 300, p = 120;
+    std::vector<double> a(static_cast<std::size_t>(m) * n), b(static_cast<std::size_t>(n) * p);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = 1.0 / static_cast<double>(i % 97 + 1) - 0.3;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        b[i] = static_cast<double>(i % 89) * 0.01 - 0.4;
+    }
+    const std::vector<double> expected = norvalin_model::product(a, b, m, n, p);
+    NMatrix left(m, n, a.data()), right(n, p, b.data());
+    for (const Norvalin::kernels::Variant& variant : Norvalin::kernels::variant_table()) {
+        if (!Norvalin::kernels::force_variant_for_testing(variant.name)) {
+            continue;  // the kernel tests report the variants this processor cannot run
+        }
+        SCOPED_TRACE(variant.name);
+        NMatrix refused(m, p), later(m, p);
+        int refused_status = -1, later_status = -1, refused_attempts = 0, later_attempts = 0;
+        bool threw = false;
+        std::thread worker([&] {
+            ArrayAllocations watch;
+            watch.refuse_aligned(true);
+            try {
+                refused_status = refused.Multi(left, right, 1);
+            } catch (...) {
+                threw = true;
+            }
+            refused_attempts = watch.aligned_allocations();
+            watch.refuse_aligned(false);
+            later_status = later.Multi(left, right, 1);
+            later_attempts = watch.aligned_allocations() - refused_attempts;
+        });
+        worker.join();
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(refused_status, 0);
+        EXPECT_EQ(later_status, 0);
+        // Both buffers were asked for and refused, then asked for again.
+        EXPECT_GE(refused_attempts, 2);
+        EXPECT_GE(later_attempts, 1);
+        EXPECT_TRUE(norvalin_test::SameBits(refused.data, expected));
+        EXPECT_TRUE(norvalin_test::SameBits(later.data, expected));
+    }
+    Norvalin::kernels::force_variant_for_testing(nullptr);
 }
 
 }  // namespace

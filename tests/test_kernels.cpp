@@ -39,12 +39,15 @@ TEST(Kernels, EveryVariantOfTheTableRunsOrIsReportedMissing) {
 }
 
 // Odd and prime sizes leave remainders of every length in the register tiles (6 rows,
-// 4 or 8 columns); n = 0 is the empty inner dimension, whose product is all zeros. The
-// larger shapes cross the default k-block (256) and the row block (96) of the kernel.
+// 4, 8 or 16 columns); n = 0 is the empty inner dimension, whose product is all zeros. The
+// larger shapes cross the default k-block (256) and the row block (96) of the kernel;
+// the last ones, deep enough to be packed, cross the packed panel of b (512 columns) or
+// fit one strip of it.
 const Shape kShapes[] = {{1, 1, 1},    {2, 3, 1},    {1, 7, 5},    {3, 5, 7},      {13, 17, 19},
                          {37, 53, 41}, {31, 1, 29},  {4, 16, 64},  {1, 97, 3},     {64, 61, 67},
                          {3, 0, 4},    {1, 0, 1},    {5, 9, 0},    {97, 300, 101}, {255, 31, 257},
-                         {1023, 2, 9}, {7, 1023, 5}, {2, 3, 1023}, {100, 513, 17}};
+                         {1023, 2, 9}, {7, 1023, 5}, {2, 3, 1023}, {100, 513, 17}, {14, 70, 1030},
+                         {50, 40, 16}, {11, 33, 527}};
 
 /// k-blocks for the variants that take one: 1 and 7 make every shape cross block
 /// boundaries, 0 asks for the default.
@@ -84,6 +87,41 @@ TEST(Kernels, ProductsAreBitIdenticalToTheTextbookLoop) {
     // the handling of NaN and infinity are compared.
     EXPECT_GT(finite, 2 * nonfinite);
     EXPECT_GT(nonfinite, 50u);
+}
+
+// A thread whose packing buffer, or also its heap strip, cannot be had runs the same
+// products unpacked, on the heap strip or the strip on the stack: the same bits.
+TEST(Kernels, ProductsWithoutHeapBuffersAreBitIdenticalToTheTextbookLoop) {
+    const Shape shapes[] = {{97, 300, 101}, {14, 70, 1030}, {100, 513, 17}, {50, 40, 16}};
+    std::uint32_t seed = 300;
+    for (const Shape& s : shapes) {
+        const double share = nonfinite_share(s.n);
+        const std::vector<double> a =
+            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, share);
+        const std::vector<double> b =
+            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, share);
+        const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
+        for (const bool strip_too : {false, true}) {
+            const HeapBuffersRefused refused(strip_too);
+            ASSERT_EQ(kernels::thread_packing(), nullptr);
+            ASSERT_EQ(kernels::thread_strip() == nullptr, strip_too);
+            for (const Kernel& kernel : runnable_kernels()) {
+                SCOPED_TRACE(std::string(kernel.name) + " " + shape_name(s.m, s.n, s.p) +
+                             (strip_too ? ", stack strip" : ", heap strip"));
+                std::vector<double> out(expected.size(), 12345.0);
+                kernel.multiply(out.data(), a.data(), b.data(), s.m, s.n, s.p);
+                EXPECT_EQ(first_difference(out, expected), -1);
+                if (kernel.blocked != nullptr) {
+                    std::vector<double> blocked(expected.size(), -7.0);
+                    kernel.blocked(blocked.data(), a.data(), b.data(), s.m, s.n, s.p, 100);
+                    EXPECT_EQ(first_difference(blocked, expected), -1);
+                }
+            }
+        }
+    }
+    // Refused no longer: the buffers are there again.
+    EXPECT_NE(kernels::thread_packing(), nullptr);
+    EXPECT_NE(kernels::thread_strip(), nullptr);
 }
 
 // Where two NaNs of different sign or payload meet in a sum, which one survives depends

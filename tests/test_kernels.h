@@ -4,6 +4,7 @@
 #define NORVALIN_TESTS_TEST_KERNELS_H
 
 #include <NMatrix.h>
+#include <detail/blocked_product.h>
 #include <detail/variants.h>
 
 #include <cmath>
@@ -99,6 +100,22 @@ inline std::vector<Kernel> runnable_kernels() {
     }
     return list;
 }
+
+/// While alive, the products run without this thread's packing buffer and, with
+/// `strip_too`, without the heap strip: the paths a thread takes when the heap refuses it.
+class HeapBuffersRefused {
+  public:
+    explicit HeapBuffersRefused(bool strip_too) {
+        kernels::refuse_packing_for_testing(true);
+        kernels::refuse_heap_strip_for_testing(strip_too);
+    }
+    ~HeapBuffersRefused() {
+        kernels::refuse_packing_for_testing(false);
+        kernels::refuse_heap_strip_for_testing(false);
+    }
+    HeapBuffersRefused(const HeapBuffersRefused&) = delete;
+    HeapBuffersRefused& operator=(const HeapBuffersRefused&) = delete;
+};
 
 inline std::string shape_name(int m, int n, int p) {
     return std::to_string(m) + "x" + std::to_string(n) + " times " + std::to_string(n) + "x" +

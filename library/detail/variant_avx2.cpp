@@ -29,8 +29,9 @@ namespace {
 
 /// AVX2 register tile: Rows x 8 elements of out in 2 * Rows ymm registers; each step of
 /// k broadcasts a(i, k) and multiplies, then adds, two vectors of the strip. Columns
-/// beyond width are masked off in the loads and stores of out.
-template <int Rows>
+/// beyond width are masked off in the loads and stores of out. a is read as Packed says
+/// (a_element).
+template <int Rows, bool Packed>
 NORVALIN_TARGET_AVX2 NORVALIN_ALWAYS_INLINE void tile_avx2(double* out, std::size_t ldc,
                                                            const double* a, std::size_t lda,
                                                            const double* strip, int depth,
@@ -56,7 +57,7 @@ NORVALIN_TARGET_AVX2 NORVALIN_ALWAYS_INLINE void tile_avx2(double* out, std::siz
         const __m256d b_lo = _mm256_load_pd(strip + 8 * k);
         const __m256d b_hi = _mm256_load_pd(strip + 8 * k + 4);
         for (int r = 0; r < Rows; ++r) {
-            const __m256d ar = _mm256_broadcast_sd(a + r * lda + k);
+            const __m256d ar = _mm256_broadcast_sd(a_element<Packed>(a, lda, r, k));
             lo[r] = _mm256_add_pd(lo[r], _mm256_mul_pd(ar, b_lo));
             hi[r] = _mm256_add_pd(hi[r], _mm256_mul_pd(ar, b_hi));
         }
@@ -76,11 +77,11 @@ struct Avx2Tile {
     static constexpr int kWidth = 8;
     // Not forced inline: the blocked driver that calls it is compiled for the default
     // target until it is inlined into the AVX2 variant.
-    template <int Rows>
+    template <int Rows, bool Packed>
     static NORVALIN_TARGET_AVX2 void run(double* out, std::size_t ldc, const double* a,
                                          std::size_t lda, const double* strip, int depth, int width,
                                          bool first) {
-        tile_avx2<Rows>(out, ldc, a, lda, strip, depth, width, first);
+        tile_avx2<Rows, Packed>(out, ldc, a, lda, strip, depth, width, first);
     }
 };
 

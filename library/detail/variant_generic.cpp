@@ -32,8 +32,9 @@ NORVALIN_ALWAYS_INLINE void store_pair(double* p, Pair v) {
 
 /// Generic register tile: Rows x 4 elements of out in 2 * Rows two-lane vectors, written
 /// with the compilers' vector types so that every target with 128-bit vectors (SSE2,
-/// NEON) keeps the tile in registers and multiplies, then adds, two lanes at a time.
-template <int Rows>
+/// NEON) keeps the tile in registers and multiplies, then adds, two lanes at a time. a is
+/// read as Packed says (a_element).
+template <int Rows, bool Packed>
 NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const double* a,
                                          std::size_t lda, const double* strip, int depth, int width,
                                          bool first) {
@@ -50,7 +51,7 @@ NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const dou
         const Pair b_lo = load_pair(strip + kGenericWidth * k);
         const Pair b_hi = load_pair(strip + kGenericWidth * k + 2);
         for (int r = 0; r < Rows; ++r) {
-            const double ar = a[r * lda + k];
+            const double ar = *a_element<Packed>(a, lda, r, k);
             const Pair av = {ar, ar};
             lo[r] = lo[r] + av * b_lo;
             hi[r] = hi[r] + av * b_hi;
@@ -74,7 +75,7 @@ NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const dou
 #else
 
 /// Generic register tile: Rows x 4 elements of out in a local array.
-template <int Rows>
+template <int Rows, bool Packed>
 NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const double* a,
                                          std::size_t lda, const double* strip, int depth, int width,
                                          bool first) {
@@ -87,7 +88,7 @@ NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const dou
     for (int k = 0; k < depth; ++k) {
         const double* bk = strip + static_cast<std::size_t>(k) * kGenericWidth;
         for (int r = 0; r < Rows; ++r) {
-            const double ar = a[r * lda + k];
+            const double ar = *a_element<Packed>(a, lda, r, k);
             for (int j = 0; j < kGenericWidth; ++j) {
                 c[r][j] = c[r][j] + ar * bk[j];
             }
@@ -104,11 +105,11 @@ NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const dou
 
 struct GenericTile {
     static constexpr int kWidth = kGenericWidth;
-    template <int Rows>
+    template <int Rows, bool Packed>
     static NORVALIN_ALWAYS_INLINE void run(double* out, std::size_t ldc, const double* a,
                                            std::size_t lda, const double* strip, int depth,
                                            int width, bool first) {
-        tile_generic<Rows>(out, ldc, a, lda, strip, depth, width, first);
+        tile_generic<Rows, Packed>(out, ldc, a, lda, strip, depth, width, first);
     }
 };
 

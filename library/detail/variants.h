@@ -8,7 +8,7 @@
 //   Each variant compiles the blocked product of blocked_product.h around a register tile
 //   of its instruction set, and the scale loop of elementwise.h, for that instruction set
 //   (variant_generic.cpp: the build's default target; variant_avx2.cpp: AVX2 without
-//   FMA). The table (variants.cpp) lists them in order of preference, each with its
+//   FMA; variant_avx512.cpp: AVX-512F, multiplying then adding). The table (variants.cpp) lists them in order of preference, each with its
 //   availability test; the first one this build and processor can run is chosen once,
 //   on first use, and multiply and scale run it.
 //
@@ -42,7 +42,7 @@ using ScaleFn = void (*)(double* v, long long count, double x);
 
 /// One row of the table.
 struct Variant {
-    const char* name;                    ///< "avx2", "generic", ...
+    const char* name;                    ///< "avx512", "avx2", "generic"
     bool (*available)();                 ///< true when this build and processor can run it
     MultiplyFn multiply;                 ///< k-blocks of kMaxKBlock
     BlockedMultiplyFn multiply_blocked;  ///< k-blocks chosen by the caller
@@ -68,6 +68,17 @@ void multiply_avx2_blocked(double* out, const double* a, const double* b, int m,
 void scale_avx2(double* v, long long count, double x);
 /// True when this build has the AVX2 variant and the processor and OS can run it.
 bool avx2_available();
+
+/// The AVX-512 variant (variant_avx512.cpp): 6 x 16 register tiles in zmm registers,
+/// multiplying then adding, never fused. Callable only when avx512_available(); in builds
+/// without it (NORVALIN_AVX512=OFF, or not x86 with GCC or clang) its functions are the
+/// generic ones and it is never available.
+void multiply_avx512(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_avx512_blocked(double* out, const double* a, const double* b, int m, int n, int p,
+                             int k_block);
+void scale_avx512(double* v, long long count, double x);
+/// True when this build has the AVX-512 variant and the processor and OS can run it.
+bool avx512_available();
 
 /// The rows of the table, in order of preference.
 struct VariantTable {

@@ -12,7 +12,7 @@
 // Caller's arrays are heap blocks of exactly the length a matrix wraps (or a part of such a
 // block, so that objects share storage), so a read or write just past a wrapped matrix is a
 // heap overflow for AddressSanitizer. The kernels run as dispatched for this processor or,
-// when an input asks for it, as the generic variants.
+// when an input asks for it, as the generic or the AVX2 variants.
 //
 // What stays out of the fuzzer's hands, because the caller is responsible for it: element
 // indices of the unchecked accessors (kept in range here), wrapped arrays large enough for

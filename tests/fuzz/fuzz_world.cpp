@@ -52,9 +52,13 @@ void Session::one() {
         create(op);
         return;
     }
-    if (op == 20) {  // the kernel variants from here on: dispatched or generic
-        const bool generic = (in_.byte() & 1) != 0;
-        Norvalin::kernels::force_variant_for_testing(generic ? "generic" : nullptr);
+    if (op == 20) {  // the kernel variants from here on: dispatched, generic or AVX2
+        const int pick = in_.byte();
+        const bool generic = (pick & 1) != 0;
+        // Forcing AVX2 where it cannot run changes nothing; on a processor with AVX-512
+        // it reaches the variant the dispatch passes over.
+        const char* name = generic ? "generic" : (pick & 2) != 0 ? "avx2" : nullptr;
+        Norvalin::kernels::force_variant_for_testing(name);
         return;
     }
     const int t = slot();

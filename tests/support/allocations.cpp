@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Replacements of the global new and delete (scalar and array), reporting to
-// ArrayAllocations.
+// Replacements of the global new and delete (scalar and array, over-aligned ones too),
+// reporting to ArrayAllocations.
 #include "allocations.h"
 
 #include <atomic>
@@ -21,6 +21,8 @@ std::atomic<int> release_count{0};
 std::atomic<int> fail_countdown{-1};  // the allocation that meets 0 throws
 std::atomic<int> live_count{0};
 std::atomic<const void*> released_pointers[kMaxRecorded];
+std::atomic<int> aligned_allocation_count{0};
+std::atomic<bool> aligned_refused{false};
 
 void* allocate(std::size_t size) {
     // A zero-length array still needs a distinct, non-null address.
@@ -59,6 +61,20 @@ void note_release(const void* p) {
     }
 }
 
+/// An over-aligned block, or nullptr when refused or out of memory.
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) noexcept {
+    if (recording.load()) {
+        ++aligned_allocation_count;
+        if (aligned_refused.load()) {
+            return nullptr;
+        }
+    }
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const std::size_t rounded = (size + align - 1) / align * align;
+    return std::aligned_alloc(align, rounded != 0 ? rounded : align);
+}
+
 }  // namespace
 
 ArrayAllocations::ArrayAllocations() {
@@ -68,6 +84,8 @@ ArrayAllocations::ArrayAllocations() {
     fail_next_allocation = false;
     fail_countdown = -1;
     live_count = 0;
+    aligned_allocation_count = 0;
+    aligned_refused = false;
     recording = true;
 }
 
@@ -75,6 +93,7 @@ ArrayAllocations::~ArrayAllocations() {
     recording = false;
     fail_next_allocation = false;
     fail_countdown = -1;
+    aligned_refused = false;
 }
 
 int ArrayAllocations::allocations() const {
@@ -109,6 +128,14 @@ void ArrayAllocations::fail_at(int k) {
 
 int ArrayAllocations::live_blocks() const {
     return live_count.load();
+}
+
+int ArrayAllocations::aligned_allocations() const {
+    return aligned_allocation_count.load();
+}
+
+void ArrayAllocations::refuse_aligned(bool refuse) {
+    aligned_refused = refuse;
 }
 
 }  // namespace norvalin_test
@@ -159,5 +186,52 @@ void operator delete[](void* p) noexcept {
 
 void operator delete[](void* p, std::size_t) noexcept {
     norvalin_test::note_release(p);
+    std::free(p);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    if (void* p = norvalin_test::allocate_aligned(size, alignment)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return norvalin_test::allocate_aligned(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    if (void* p = norvalin_test::allocate_aligned(size, alignment)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t&) noexcept {
+    return norvalin_test::allocate_aligned(size, alignment);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Test support: observes the array allocations (new[] / delete[]) of the whole program.
+// Test support: observes the array allocations (new[] / delete[]) of the whole program,
+// and the over-aligned ones.
 #ifndef NORVALIN_TESTS_SUPPORT_ALLOCATIONS_H
 #define NORVALIN_TESTS_SUPPORT_ALLOCATIONS_H
 
@@ -39,6 +40,13 @@ class ArrayAllocations {
     /// delete[], non-null) since construction: 0 when everything allocated meanwhile was
     /// released again, and nothing older was.
     int live_blocks() const;
+
+    /// Calls of the over-aligned operator new (the library's per-thread buffers, asked
+    /// for without throwing) so far; not among allocations_of_any_kind.
+    int aligned_allocations() const;
+    /// While `refuse` is true, every over-aligned operator new fails: the nothrow forms
+    /// return nullptr, the others throw std::bad_alloc.
+    void refuse_aligned(bool refuse);
 };
 
 }  // namespace norvalin_test
