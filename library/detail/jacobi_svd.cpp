@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the one-sided Jacobi singular value decomposition (jacobi_svd.h).
+#include "jacobi_svd.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "arrays.h"
+#include "plane.h"
+
+namespace Norvalin {
+namespace kernels {
+
+namespace {
+
+double dot(const double* x, const double* y, int n) {
+    double s = 0.0;
+    for (int c = 0; c < n; ++c) {
+        s = s + x[c] * y[c];
+    }
+    return s;
+}
+
+void rotate(double* x, double* y, int n, double c, double s) {
+    for (int i = 0; i < n; ++i) {
+        const double u = x[i];
+        const double v = y[i];
+        x[i] = c * u - s * v;
+        y[i] = s * u + c * v;
+    }
+}
+
+}  // namespace
+
+bool jacobi_svd(double* g, int k, int l, double* vt, double* norms) {
+    const double tol = DBL_EPSILON * std::sqrt(static_cast<double>(l));
+    for (int p = 0; p < k; ++p) {
+        norms[p] = dot(row_of(g, p, l), row_of(g, p, l), l);
+    }
+    for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
+        bool rotated = false;
+        for (int p = 0; p + 1 < k; ++p) {
+            double* gp = row_of(g, p, l);
+            for (int q = p + 1; q < k; ++q) {
+                if (!(norms[p] > 0.0 && norms[q] > 0.0)) {
+                    continue;
+                }
+                double* gq = row_of(g, q, l);
+                const double gamma = dot(gp, gq, l);
+                if (!(std::fabs(gamma) > tol * std::sqrt(norms[p]) * std::sqrt(norms[q]))) {
+                    continue;
+                }
+                rotated = true;
+                const double zeta = (norms[q] - norms[p]) / (2.0 * gamma);
+                const double t = (zeta >= 0.0 ? 1.0 : -1.0) /
+                                 (std::fabs(zeta) + pythagoras(1.0, zeta));
+                const double c = 1.0 / std::sqrt(1.0 + t * t);
+                const double s = c * t;
+                rotate(gp, gq, l, c, s);
+                if (vt != nullptr) {
+                    rotate(row_of(vt, p, k), row_of(vt, q, k), k, c, s);
+                }
+                norms[p] = dot(gp, gp, l);
+                norms[q] = dot(gq, gq, l);
+            }
+        }
+        if (!rotated) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kernels
+}  // namespace Norvalin

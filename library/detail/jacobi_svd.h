@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the singular value decomposition by one-sided (Hestenes) Jacobi
+// rotations, in the manner of LAPACK's dgesvj without its preconditioning and pivoting.
+// Not installed, not part of the public interface.
+//
+// Purpose
+//   jacobi_svd  orthogonalises the k rows of g (k x l, k <= l) by plane rotations
+//               applied from the right of G^T: on return the rows of g are mutually
+//               orthogonal to working precision, g_out = W g_in with W orthogonal
+//               (k x k), and, when vt is given, vt has
+//               been multiplied from the left by the same rotations (so vt = W when it
+//               held the identity). The singular values of g_in are the 2-norms of the
+//               rows of g_out.
+//
+// Arguments
+//   g      k x l, rows l apart, updated in place; its largest |element| should lie near 1
+//          (the caller scales by a power of two), so that squared row norms neither
+//          overflow nor lose the rows that matter.
+//   k, l   k >= 1, l >= k.
+//   vt     k x k, rows k apart, updated in place; or null.
+//   norms  k doubles of workspace.
+//
+// Refusal
+//   Returns false when a sweep still rotates after kJacobiSweeps sweeps (g and vt are
+//   then partly transformed); true on success.
+//
+// Order of operations
+//   tol = eps sqrt(l), eps = 2^-52. norms(p) = the sum from 0.0 of g(p, c)^2 in
+//   increasing c. A sweep visits the pairs p < q in row-cyclic order (p increasing, then
+//   q increasing). For each pair: gamma = the sum from 0.0 of g(p, c) g(q, c) in
+//   increasing c; the pair is rotated when norms(p) > 0, norms(q) > 0 and
+//   |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
+//   zeta = (norms(q) - norms(p)) / (2 gamma); t = (1 with zeta's sign, + for 0) /
+//   (|zeta| + pythagoras(1, zeta)); c = 1 / sqrt(1 + t^2); s = c t; then for each
+//   column c in increasing order, from the old values, g(p, c) = c g(p, c) - s g(q, c),
+//   g(q, c) = s g(p, c) + c g(q, c), the same for the rows p and q of vt; then norms(p)
+//   and norms(q) are recomputed as above. The sweeps end after the first one that
+//   rotates no pair.
+#ifndef NORVALIN_DETAIL_JACOBI_SVD_H
+#define NORVALIN_DETAIL_JACOBI_SVD_H
+
+namespace Norvalin {
+namespace kernels {
+
+/// The sweeps allowed (as LAPACK's dgesvj).
+constexpr int kJacobiSweeps = 30;
+
+bool jacobi_svd(double* g, int k, int l, double* vt, double* norms);
+
+}  // namespace kernels
+}  // namespace Norvalin
+
+#endif  // NORVALIN_DETAIL_JACOBI_SVD_H

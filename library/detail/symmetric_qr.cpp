@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// Norvalin internal: the implicit QL iteration of a symmetric tridiagonal matrix
+// (symmetric_qr.h).
+#include "symmetric_qr.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <vector>
+
+#include "arrays.h"
+#include "plane.h"
+
+namespace Norvalin {
+namespace kernels {
+
+namespace {
+
+/// Rows i and i + 1 of z rotated by (c, s), as step 3 of the header says.
+void rotate_rows(double* z, int n, int i, double c, double s) {
+    double* zi = row_of(z, i, n);
+    double* zj = row_of(z, i + 1, n);
+    for (int k = 0; k < n; ++k) {
+        const double f = zj[k];
+        const double h = zi[k];
+        zj[k] = s * h + c * f;
+        zi[k] = c * h - s * f;
+    }
+}
+
+}  // namespace
+
+bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch) {
+    const double eps = DBL_EPSILON;
+    e[n - 1] = 0.0;
+    for (int l = 0; l < n; ++l) {
+        int iterations = 0;
+        for (;;) {
+            int m = l;
+            for (; m < n - 1; ++m) {
+                const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+                const double em = std::fabs(e[m]);
+                if (em <= eps * dd || em < DBL_MIN) {
+                    break;
+                }
+            }
+            if (m == l) {
+                break;
+            }
+            if (++iterations > kQlIterations) {
+                return false;
+            }
+            double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+            double r = pythagoras(g, 1.0);
+            g = d[m] - d[l] + e[l] / (g + (g >= 0.0 ? r : -r));
+            double s = 1.0;
+            double c = 1.0;
+            double p = 0.0;
+            bool restart = false;
+            for (int i = m - 1; i >= l; --i) {
+                const double f = s * e[i];
+                const double b = c * e[i];
+                r = pythagoras(f, g);
+                e[i + 1] = r;
+                if (r == 0.0) {
+                    d[i + 1] = d[i + 1] - p;
+                    e[m] = 0.0;
+                    restart = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i + 1] - p;
+                r = (d[i] - g) * s + 2.0 * c * b;
+                p = s * r;
+                d[i + 1] = g + p;
+                g = c * r - b;
+                if (z != nullptr) {
+                    rotate_rows(z, n, i, c, s);
+                }
+            }
+            if (restart) {
+                continue;
+            }
+            d[l] = d[l] - p;
+            e[l] = g;
+            e[m] = 0.0;
+        }
+    }
+    std::iota(order, order + n, 0);
+    std::stable_sort(order, order + n, [d](int x, int y) { return d[x] < d[y]; });
+    for (int j = 0; j < n; ++j) {
+        e[j] = d[order[j]];
+    }
+    std::copy(e, e + n, d);
+    if (z != nullptr) {
+        // Rows follow the cycles of the permutation: row j receives old row order[j].
+        std::vector<char> done(static_cast<std::size_t>(n), 0);
+        for (int j = 0; j < n; ++j) {
+            if (done[j] || order[j] == j) {
+                continue;
+            }
+            std::copy(row_of(z, j, n), row_of(z, j, n) + n, scratch);
+            int to = j;
+            for (;;) {
+                done[to] = 1;
+                const int from = order[to];
+                if (from == j) {
+                    std::copy(scratch, scratch + n, row_of(z, to, n));
+                    break;
+                }
+                std::copy(row_of(z, from, n), row_of(z, from, n) + n, row_of(z, to, n));
+                to = from;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace kernels
+}  // namespace Norvalin
