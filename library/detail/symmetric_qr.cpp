@@ -34,22 +34,31 @@ void rotate_rows(double* z, int n, int i, double c, double s) {
 
 bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch) {
     const double eps = DBL_EPSILON;
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        largest = std::max(largest, std::fabs(d[i]));
+        if (i + 1 < n) {
+            largest = std::max(largest, std::fabs(e[i]));
+        }
+    }
+    const double floor = eps * eps * largest;
     e[n - 1] = 0.0;
+    const long long budget = static_cast<long long>(kQlIterations) * n;
+    long long iterations = 0;
     for (int l = 0; l < n; ++l) {
-        int iterations = 0;
         for (;;) {
             int m = l;
             for (; m < n - 1; ++m) {
                 const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
                 const double em = std::fabs(e[m]);
-                if (em <= eps * dd || em < DBL_MIN) {
+                if (em <= eps * dd || em <= floor || em < DBL_MIN) {
                     break;
                 }
             }
             if (m == l) {
                 break;
             }
-            if (++iterations > kQlIterations) {
+            if (++iterations > budget) {
                 return false;
             }
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);

@@ -19,14 +19,16 @@
 //   scratch  n doubles of workspace (the sort of z's rows), or null when z is.
 //
 // Refusal
-//   Returns false when some eigenvalue has not converged within kQlIterations
-//   iterations (d, e and z are then partly transformed); true on success.
+//   Returns false when the eigenvalues have not all converged within kQlIterations n
+//   iterations in all (d, e and z are then partly transformed); true on success.
 //
 // Order of operations
 //   For l = 0 .. n - 1 in increasing order, repeatedly:
+//    0. (once) big = the largest |d(i)| and |e(i)| in increasing i, floor = (eps eps) big.
 //    1. m = the first index >= l with m == n - 1 or |e(m)| <= eps (|d(m)| + |d(m + 1)|)
-//       or |e(m)| < DBL_MIN (eps = 2^-52). m == l: d(l) has converged; next l.
-//    2. one more iteration for l, refused past kQlIterations; the shift:
+//       or |e(m)| <= floor or |e(m)| < DBL_MIN (eps = 2^-52). m == l: d(l) has
+//       converged; next l.
+//    2. one more iteration, refused past kQlIterations n in all; the shift:
 //       g = (d(l + 1) - d(l)) / (2 e(l)); r = pythagoras(g, 1);
 //       g = d(m) - d(l) + e(l) / (g + (r with the sign of g, + for g == 0)).
 //    3. s = c = 1, p = 0; for i = m - 1 down to l: f = s e(i); b = c e(i);
@@ -44,7 +46,7 @@
 namespace Norvalin {
 namespace kernels {
 
-/// The iterations allowed for each eigenvalue (LAPACK's dsteqr allows 30 n in all).
+/// The iterations allowed per eigenvalue, counted over all of them (as LAPACK's dsteqr).
 constexpr int kQlIterations = 30;
 
 bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch);

@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: MIT
+#include "decompositions.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <random>
+
+#include "texts.h"
+
+namespace norvalin_model {
+
+const char* const kInvalidShape = "The shape of the matrix is invalid.";
+const char* const kNotFinite = "The matrix has an element that is not finite.";
+const char* const kNoConvergence = "The iteration did not converge.";
+const char* const kInvalidTolerance = "The tolerance is invalid.";
+
+namespace {
+
+using Long = std::vector<long double>;
+
+std::size_t at(int i, int j, int columns) {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(j);
+}
+
+bool finite(const double* a, long long count) {
+    for (long long i = 0; i < count; ++i) {
+        if (!std::isfinite(a[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Long orthogonal_long(int n, std::mt19937_64& g) {
+    std::normal_distribution<double> gauss;
+    Long q(static_cast<std::size_t>(n) * n, 0.0L);
+    for (int i = 0; i < n; ++i) {
+        q[at(i, i, n)] = 1.0L;
+    }
+    Long v(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        long double norm = 0.0L;
+        for (int i = 0; i < n; ++i) {
+            v[i] = gauss(g);
+            norm += v[i] * v[i];
+        }
+        if (norm == 0.0L) {
+            continue;
+        }
+        // q = q (I - 2 v v^T / v^T v).
+        for (int i = 0; i < n; ++i) {
+            long double s = 0.0L;
+            for (int j = 0; j < n; ++j) {
+                s += q[at(i, j, n)] * v[j];
+            }
+            s = 2.0L * s / norm;
+            for (int j = 0; j < n; ++j) {
+                q[at(i, j, n)] -= s * v[j];
+            }
+        }
+    }
+    return q;
+}
+
+}  // namespace
+
+const char* symmetric_eigen_refusal(int rows, int columns, const double* a) {
+    if (rows < 0 || columns != rows) {
+        return kNotSquare;
+    }
+    for (int i = 0; i < rows; ++i) {
+        if (!finite(a + at(i, 0, rows), i + 1)) {
+            return kNotFinite;
+        }
+    }
+    return nullptr;
+}
+
+const char* svd_refusal(int rows, int columns, const double* a) {
+    if (rows < 0 || columns < 0) {
+        return kInvalidShape;
+    }
+    return finite(a, static_cast<long long>(rows) * columns) ? nullptr : kNotFinite;
+}
+
+const char* minimum_norm_refusal(int m, int n, const double* a, int b_rows, int b_columns,
+                                 const double* b, const double* tolerance) {
+    if (m < 0 || n < 0 || b_columns < 0) {
+        return kInvalidShape;
+    }
+    if (b_rows != m) {
+        return kSizes;
+    }
+    if (tolerance != nullptr && !(*tolerance >= 0.0)) {
+        return kInvalidTolerance;
+    }
+    if (!finite(b, static_cast<long long>(b_rows) * b_columns)) {
+        return kNotFinite;
+    }
+    return svd_refusal(m, n, a);
+}
+
+const char* rank_refusal(int rows, int columns, const double* a, double tolerance) {
+    return tolerance >= 0.0 ? svd_refusal(rows, columns, a) : kInvalidTolerance;
+}
+
+std::vector<double> random_orthogonal(int n, std::uint64_t seed) {
+    std::mt19937_64 g(seed);
+    const Long q = orthogonal_long(n, g);
+    return std::vector<double>(q.begin(), q.end());
+}
+
+std::vector<double> with_singular_values(int m, int n, const std::vector<double>& sigma,
+                                         std::uint64_t seed) {
+    std::mt19937_64 g(seed);
+    const Long u = orthogonal_long(m, g);
+    const Long v = orthogonal_long(n, g);
+    std::vector<double> a(static_cast<std::size_t>(m) * n);
+    const int r = std::min(m, n);
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            long double s = 0.0L;
+            for (int k = 0; k < r; ++k) {
+                s += u[at(i, k, m)] * static_cast<long double>(sigma[k]) * v[at(j, k, n)];
+            }
+            a[at(i, j, n)] = static_cast<double>(s);
+        }
+    }
+    return a;
+}
+
+std::vector<double> with_eigenvalues(const std::vector<double>& lambda, std::uint64_t seed) {
+    const int n = static_cast<int>(lambda.size());
+    std::mt19937_64 g(seed);
+    const Long q = orthogonal_long(n, g);
+    std::vector<double> a(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            long double s = 0.0L;
+            for (int k = 0; k < n; ++k) {
+                s += q[at(i, k, n)] * static_cast<long double>(lambda[k]) * q[at(j, k, n)];
+            }
+            a[at(i, j, n)] = static_cast<double>(s);
+            a[at(j, i, n)] = static_cast<double>(s);
+        }
+    }
+    return a;
+}
+
+std::vector<double> spectrum(int count, int kind, double condition) {
+    std::vector<double> s(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0.0;
+        switch (kind) {
+        case 0:
+            s[i] = static_cast<double>(std::pow(static_cast<long double>(condition),
+                                                static_cast<long double>(-t)));
+            break;
+        case 1:
+            s[i] = 1.0 - t * (1.0 - 1.0 / condition);
+            break;
+        case 2:
+            s[i] = i == 0 ? 1.0 : 1.0 / condition;
+            break;
+        default:
+            s[i] = i < (count + 1) / 2 ? 1.0 - t * (1.0 - 1.0 / condition) : 0.0;
+            break;
+        }
+    }
+    return s;
+}
+
+double norm_1(const std::vector<double>& a, int rows, int columns) {
+    double best = 0.0;
+    for (int j = 0; j < columns; ++j) {
+        long double s = 0.0L;
+        for (int i = 0; i < rows; ++i) {
+            s += std::fabs(static_cast<long double>(a[at(i, j, columns)]));
+        }
+        best = std::max(best, static_cast<double>(s));
+    }
+    return best;
+}
+
+double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std::vector<double>& u,
+                          const std::vector<double>& s, const std::vector<double>& v) {
+    const int r = std::min(m, n);
+    std::vector<double> d(static_cast<std::size_t>(m) * n);
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            long double x = a[at(i, j, n)];
+            for (int k = 0; k < r; ++k) {
+                x -= static_cast<long double>(u[at(i, k, r)]) * s[k] * v[at(j, k, r)];
+            }
+            d[at(i, j, n)] = static_cast<double>(x);
+        }
+    }
+    const double an = norm_1(a, m, n);
+    const double dn = norm_1(d, m, n);
+    if (an == 0.0) {
+        return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
+    }
+    return dn / (std::max(m, n) * an * DBL_EPSILON);
+}
+
+double orthogonality_ratio(const std::vector<double>& q, int rows, int columns) {
+    std::vector<double> d(static_cast<std::size_t>(columns) * columns);
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            long double x = i == j ? 1.0L : 0.0L;
+            for (int k = 0; k < rows; ++k) {
+                x -= static_cast<long double>(q[at(k, i, columns)]) * q[at(k, j, columns)];
+            }
+            d[at(i, j, columns)] = static_cast<double>(x);
+        }
+    }
+    return rows == 0 ? 0.0 : norm_1(d, columns, columns) / (rows * DBL_EPSILON);
+}
+
+double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vector<double>& lambda,
+                            const std::vector<double>& z) {
+    std::vector<double> full(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            full[at(i, j, n)] = a[at(i, j, n)];
+            full[at(j, i, n)] = a[at(i, j, n)];
+        }
+    }
+    std::vector<double> d(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            long double x = -static_cast<long double>(z[at(i, j, n)]) * lambda[j];
+            for (int k = 0; k < n; ++k) {
+                x += static_cast<long double>(full[at(i, k, n)]) * z[at(k, j, n)];
+            }
+            d[at(i, j, n)] = static_cast<double>(x);
+        }
+    }
+    const double an = norm_1(full, n, n);
+    const double dn = norm_1(d, n, n);
+    if (an == 0.0) {
+        return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
+    }
+    return dn / (n * an * DBL_EPSILON);
+}
+
+double value_ratio(const std::vector<double>& computed, const std::vector<double>& known,
+                   double scale) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        worst = std::max(worst, std::fabs(computed[i] - known[i]));
+    }
+    if (scale == 0.0) {
+        return worst == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
+    }
+    return worst / scale / (static_cast<double>(known.size()) * DBL_EPSILON);
+}
+
+}  // namespace norvalin_model
