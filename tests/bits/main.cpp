@@ -48,6 +48,7 @@ const Operation kOperations[] = {
     {"Dot_Product", dot_product},
     {"Cross_Product", cross_product},
     {"Copy(range)", range_copy},
+    {"Decompositions", decompositions},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.
