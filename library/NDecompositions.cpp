@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 #include "detail/arrays.h"
@@ -178,10 +177,16 @@ Failure thin_svd(const double* a, int m, int n, bool want_vectors, Thin& out) {
     for (int i = 0; i < k; ++i) {
         norms[i] = kernels::scaled_norm(row_of(g.data(), i, l), l);
     }
+    // A stable insertion sort of the indices, descending (std::stable_sort would
+    // swallow the failure of its buffer's allocation).
     std::vector<int> order(static_cast<std::size_t>(k));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&norms](int p, int q) { return norms[p] > norms[q]; });
+    for (int j = 0; j < k; ++j) {
+        int i = j;
+        for (; i > 0 && norms[order[i - 1]] < norms[j]; --i) {
+            order[i] = order[i - 1];
+        }
+        order[i] = j;
+    }
     for (int j = 0; j < k; ++j) {
         out.s[j] = norms[order[j]];
     }

@@ -6,6 +6,7 @@
 // object and caller's array exactly as it was.
 #include <gtest/gtest.h>
 
+#include <NDecompositions.h>
 #include <NMatrix.h>
 #include <NVector.h>
 
@@ -175,6 +176,33 @@ const Operation kOperations[] = {
     {"Determinant", [](Objects& o) { o.spd.Determinant(); }},
     {"ToString", [](Objects& o) { o.a.ToString(); }},
     {"Print", [](Objects& o) { o.wrapped.Print(2, false); }},
+    {"Symmetric_Eigen into other shapes",
+     [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.row, o.a, o.spd); }},
+    {"Symmetric_Eigen into an operand",
+     [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.solution, o.spd, o.spd); }},
+    {"Symmetric_Eigen refused", [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.row, o.a); }},
+    {"SVD into other shapes", [](Objects& o) { (void)Norvalin::SVD(o.a, o.row, o.b, o.tall); }},
+    {"Singular_Values of a wide matrix",
+     [](Objects& o) { (void)Norvalin::Singular_Values(o.column, o.a); }},
+    {"Rank, Norm_2 and Condition_2",
+     [](Objects& o) {
+         (void)Norvalin::Rank(o.wrapped);
+         (void)Norvalin::Norm_2(o.a);
+         (void)Norvalin::Condition_2(o.tall);
+     }},
+    {"Pseudo_Inverse into an operand",
+     [](Objects& o) { (void)Norvalin::Pseudo_Inverse(o.square, o.square); }},
+    {"Null_Space of a wide matrix", [](Objects& o) { (void)Norvalin::Null_Space(o.b, o.a); }},
+    {"Minimum_Norm_Least_Squares",
+     [](Objects& o) {
+         int rank = 0;
+         (void)Norvalin::Minimum_Norm_Least_Squares(o.fit, rank, o.tall, o.rhs);
+     }},
+    {"Minimum_Norm_Least_Squares refused",
+     [](Objects& o) {
+         int rank = 0;
+         (void)Norvalin::Minimum_Norm_Least_Squares(o.fit, rank, o.a, o.rhs, -1.0);
+     }},
 };
 
 /// Runs `op` on fresh objects with allocation k made to fail. Returns true when the

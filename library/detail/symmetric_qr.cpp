@@ -7,7 +7,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <numeric>
 #include <vector>
 
 #include "arrays.h"
@@ -98,8 +97,15 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
             e[m] = 0.0;
         }
     }
-    std::iota(order, order + n, 0);
-    std::stable_sort(order, order + n, [d](int x, int y) { return d[x] < d[y]; });
+    // A stable insertion sort of the indices: no allocation, and equal values keep
+    // their order.
+    for (int j = 0; j < n; ++j) {
+        int i = j;
+        for (; i > 0 && d[order[i - 1]] > d[j]; --i) {
+            order[i] = order[i - 1];
+        }
+        order[i] = j;
+    }
     for (int j = 0; j < n; ++j) {
         e[j] = d[order[j]];
     }
