@@ -218,6 +218,46 @@ TEST(SvdTest, ZeroAndEmptyMatrices) {
     }
 }
 
+TEST(SvdTest, RankDeficientMatricesKeepOrthonormalVectors) {
+    struct Case {
+        const char* name;
+        int m, n;
+        Array a;
+    };
+    // Rows 0 .. 14 of a 28 x 28 matrix all one constant, the rest zero: the rotations
+    // leave columns of norm near 2^-560, whose squares underflow.
+    Array block(28 * 28, 0.0);
+    std::fill(block.begin(), block.begin() + 15 * 28, -0x1.ebebebebebebep-20);
+    Array outer(9 * 6);
+    for (int i = 0; i < 9; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            outer[i * 6 + j] = (1.0 + i) * (j % 2 == 0 ? 1e-200 : -3e-200);
+        }
+    }
+    Array outer_transposed(6 * 9);
+    for (int i = 0; i < 9; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            outer_transposed[j * 9 + i] = outer[i * 6 + j];
+        }
+    }
+    const std::vector<Case> cases = {
+        {"constant block", 28, 28, block},
+        {"tiny outer product", 9, 6, outer},
+        {"its transpose", 6, 9, outer_transposed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = std::min(c.m, c.n);
+        NMatrix u, s, v;
+        ASSERT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, c.a)), 0);
+        EXPECT_LT(model::svd_residual_ratio(c.a, c.m, c.n, elements(u), elements(s), elements(v)),
+                  model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(u), c.m, r), model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(v), c.n, r), model::kRatioThreshold);
+        EXPECT_EQ(Rank(matrix_of(c.m, c.n, c.a)), 1);
+    }
+}
+
 /// A receiver's state: its shape, its buffer and its elements.
 struct Receiver {
     int rows, columns;

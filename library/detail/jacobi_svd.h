@@ -18,7 +18,8 @@
 //          overflow nor lose the rows that matter.
 //   k, l   k >= 1, l >= k.
 //   vt     k x k, rows k apart, updated in place; or null.
-//   norms  k doubles of workspace.
+//   norms  k doubles, written: on return the squared row norms as last computed (0 for
+//          a row whose squared norm underflowed, which then took part in no rotation).
 //
 // Refusal
 //   Returns false when a sweep still rotates after kJacobiSweeps sweeps (g and vt are

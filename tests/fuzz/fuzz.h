@@ -231,6 +231,9 @@ class Session {
 
     void vectors(int t);
 
+    /// The decompositions of m into receivers from three other slots.
+    void decompositions(NMatrix& m);
+
     Reader in_;
     World w_;
 };

@@ -47,7 +47,7 @@ void Session::refusal(bool refused, const std::string& err, const Snapshot& befo
 }
 
 void Session::one() {
-    const int op = in_.byte() % 23;
+    const int op = in_.byte() % 24;
     if (op <= 3) {
         create(op);
         return;
@@ -123,6 +123,9 @@ void Session::one() {
             return;
         case 22:
             everyday(t, *m);
+            return;
+        case 23:
+            decompositions(*m);
             return;
         default:
             vectors(t);
