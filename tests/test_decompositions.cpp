@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "model/decomposition_reference.h"
 #include "model/decompositions.h"
 #include "model/texts.h"
 #include "support/capture.h"
@@ -544,6 +545,43 @@ TEST(DecompositionThreadsTest, EveryThreadCountGivesTheSameBits) {
         }
     }
     omp_set_num_threads(saved);
+}
+
+}  // namespace
+
+namespace {
+
+namespace reference = norvalin_test::decomposition_reference;
+
+TEST(DecompositionReferenceTest, TheLibraryHasTheBitsOfThePlainReference) {
+    struct Shape {
+        int m, n;
+    };
+    const Shape shapes[] = {{1, 1}, {2, 2}, {5, 5}, {17, 17}, {40, 40}, {30, 12}, {12, 30}};
+    for (const Shape& shape : shapes) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(testing::Message() << shape.m << " x " << shape.n << " kind " << kind);
+            const int r = std::min(shape.m, shape.n);
+            const Array a = model::with_singular_values(shape.m, shape.n,
+                                                        model::spectrum(r, kind, 1e9), 3u + kind);
+            Array s, u, v;
+            ASSERT_TRUE(reference::thin_svd(a, shape.m, shape.n, s, &u, &v));
+            NMatrix lu, ls, lv;
+            ASSERT_EQ(SVD(lu, ls, lv, matrix_of(shape.m, shape.n, a)), 0);
+            EXPECT_TRUE(same_bits(elements(ls), s));
+            EXPECT_TRUE(same_bits(elements(lu), u));
+            EXPECT_TRUE(same_bits(elements(lv), v));
+            if (shape.m == shape.n) {
+                const Array sym = model::with_eigenvalues(model::spectrum(r, kind, 1e9), 9u + kind);
+                Array w, z;
+                ASSERT_TRUE(reference::symmetric_eigen(sym, r, w, &z));
+                NMatrix lw, lz;
+                ASSERT_EQ(Symmetric_Eigen(lw, lz, matrix_of(r, r, sym)), 0);
+                EXPECT_TRUE(same_bits(elements(lw), w));
+                EXPECT_TRUE(same_bits(elements(lz), z));
+            }
+        }
+    }
 }
 
 }  // namespace

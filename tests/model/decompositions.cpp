@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <random>
 
+#include "decomposition_reference.h"
+#include "operations.h"
 #include "texts.h"
 
 namespace norvalin_model {
@@ -257,6 +259,77 @@ double value_ratio(const std::vector<double>& computed, const std::vector<double
         return worst == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
     }
     return worst / scale / (static_cast<double>(known.size()) * DBL_EPSILON);
+}
+
+}  // namespace norvalin_model
+
+namespace norvalin_model {
+
+namespace {
+
+namespace reference = norvalin_test::decomposition_reference;
+
+/// A new owned rows x columns model matrix holding v.
+Matrix holding(long long rows, long long columns, const std::vector<double>& v) {
+    Matrix m = zeros(rows, columns);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        m.set(static_cast<long long>(i), v[i]);
+    }
+    return m;
+}
+
+}  // namespace
+
+int symmetric_eigen(Matrix& values, Matrix* vectors, Matrix a, std::string& err) {
+    const std::string at = location(a.class_name, "Symmetric_Eigen");
+    const bool square = a.rows >= 0 && a.columns == a.rows;
+    const std::vector<double> elements = a.elements(a.stored());
+    const char* refusal = symmetric_eigen_refusal(static_cast<int>(square ? a.rows : -1),
+                                                  static_cast<int>(square ? a.rows : 0),
+                                                  elements.data());
+    std::vector<double> w, z;
+    if (refusal == nullptr &&
+        !reference::symmetric_eigen(elements, static_cast<int>(a.rows), w,
+                                    vectors != nullptr ? &z : nullptr)) {
+        refusal = kNoConvergence;
+    }
+    if (refusal != nullptr) {
+        err += report(at, refusal);
+        return 1;
+    }
+    copy(values, holding(a.rows, 1, w));
+    if (vectors != nullptr) {
+        copy(*vectors, holding(a.rows, a.rows, z));
+    }
+    return 0;
+}
+
+int singular_value_decomposition(Matrix* u, Matrix& s, Matrix* v, Matrix a, std::string& err) {
+    const std::string at = location(a.class_name, u != nullptr ? "SVD" : "Singular_Values");
+    const bool valid = a.rows >= 0 && a.columns >= 0;
+    const std::vector<double> elements = a.elements(a.stored());
+    const char* refusal = svd_refusal(valid ? static_cast<int>(a.rows) : -1,
+                                      valid ? static_cast<int>(a.columns) : 0, elements.data());
+    std::vector<double> sv, uv, vv;
+    const int m = static_cast<int>(a.rows), n = static_cast<int>(a.columns);
+    if (refusal == nullptr &&
+        !reference::thin_svd(elements, m, n, sv, u != nullptr ? &uv : nullptr,
+                             u != nullptr ? &vv : nullptr)) {
+        refusal = kNoConvergence;
+    }
+    if (refusal != nullptr) {
+        err += report(at, refusal);
+        return 1;
+    }
+    const long long r = static_cast<long long>(sv.size());
+    if (u != nullptr) {
+        copy(*u, holding(m, r, uv));
+    }
+    copy(s, holding(r, 1, sv));
+    if (v != nullptr) {
+        copy(*v, holding(n, r, vv));
+    }
+    return 0;
 }
 
 }  // namespace norvalin_model

@@ -63,4 +63,19 @@ double value_ratio(const std::vector<double>& computed, const std::vector<double
 
 }  // namespace norvalin_model
 
+#include <string>
+
+#include "matrix.h"
+
+namespace norvalin_model {
+
+/// Symmetric_Eigen(values, a), and with vectors not null Symmetric_Eigen(values,
+/// *vectors, a), on model matrices: the plain reference's results stored as Copy stores
+/// them (values first), or the report of a refusal with every receiver unchanged.
+int symmetric_eigen(Matrix& values, Matrix* vectors, Matrix a, std::string& err);
+/// Singular_Values(s, a), and with u and v not null SVD(*u, s, *v, a) (stored u, s, v).
+int singular_value_decomposition(Matrix* u, Matrix& s, Matrix* v, Matrix a, std::string& err);
+
+}  // namespace norvalin_model
+
 #endif  // NORVALIN_TESTS_MODEL_DECOMPOSITIONS_H

@@ -41,7 +41,8 @@ bool Generator::build(Op& op) {
         Kind::TransposeNew,  Kind::Identity,      Kind::GetLine,       Kind::GetLine,
         Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
         Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
-        Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares};
+        Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares,
+        Kind::SymmetricEigen, Kind::SingularValues};
     op.kind = rng_.pick(kMatrixOps);
     op.t = any(objects);
     op.a = any(objects);
@@ -274,6 +275,9 @@ bool Generator::build(Op& op) {
         case Kind::LeastSquares:
         case Kind::Determinant:
             return build_solver(op, objects);
+        case Kind::SymmetricEigen:
+        case Kind::SingularValues:
+            return build_decomposition(op, objects);
         default:
             return false;
     }

@@ -21,7 +21,8 @@ const char* const kKindNames[] = {
     "Zeros",         "MoveConstruct", "CompoundAdd",   "CompoundScale", "Negate",
     "Equal",         "Hadamard",      "TransposeInto", "TransposeNew",  "Identity",
     "GetLine",       "SetLine",       "Reduce",        "Solve",         "Determinant",
-    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares"};
+    "Inverse",       "Cholesky",      "CholeskySolve", "LeastSquares",
+    "SymmetricEigen", "SingularValues"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 
