@@ -13,12 +13,27 @@ namespace kernels {
 
 namespace {
 
+/// Four partial sums, lane j over the c with c mod 4 == j in increasing c, then
+/// (s0 + s1) + (s2 + s3): four independent chains of additions instead of one.
 double dot(const double* x, const double* y, int n) {
-    double s = 0.0;
-    for (int c = 0; c < n; ++c) {
-        s = s + x[c] * y[c];
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        s0 = s0 + x[c] * y[c];
+        s1 = s1 + x[c + 1] * y[c + 1];
+        s2 = s2 + x[c + 2] * y[c + 2];
+        s3 = s3 + x[c + 3] * y[c + 3];
     }
-    return s;
+    if (c < n) {
+        s0 = s0 + x[c] * y[c];
+    }
+    if (c + 1 < n) {
+        s1 = s1 + x[c + 1] * y[c + 1];
+    }
+    if (c + 2 < n) {
+        s2 = s2 + x[c + 2] * y[c + 2];
+    }
+    return (s0 + s1) + (s2 + s3);
 }
 
 void rotate(double* x, double* y, int n, double c, double s) {

@@ -26,11 +26,12 @@
 //   then partly transformed); true on success.
 //
 // Order of operations
-//   tol = eps sqrt(l), eps = 2^-52. norms(p) = the sum from 0.0 of g(p, c)^2 in
-//   increasing c. A sweep visits the pairs p < q in row-cyclic order (p increasing, then
-//   q increasing). For each pair: gamma = the sum from 0.0 of g(p, c) g(q, c) in
-//   increasing c; the pair is rotated when norms(p) > 0, norms(q) > 0 and
-//   |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
+//   tol = eps sqrt(l), eps = 2^-52. Every sum of products below ("dot") is four partial
+//   sums from 0.0, lane j over the c with c mod 4 == j in increasing c, added as
+//   (s0 + s1) + (s2 + s3). norms(p) = dot of g(p, .) with itself. A sweep visits the
+//   pairs p < q in row-cyclic order (p increasing, then q increasing). For each pair:
+//   gamma = dot of g(p, .) and g(q, .); the pair is rotated when norms(p) > 0,
+//   norms(q) > 0 and |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
 //   zeta = (norms(q) - norms(p)) / (2 gamma); t = (1 with zeta's sign, + for 0) /
 //   (|zeta| + pythagoras(1, zeta)); c = 1 / sqrt(1 + t^2); s = c t; then for each
 //   column c in increasing order, from the old values, g(p, c) = c g(p, c) - s g(q, c),

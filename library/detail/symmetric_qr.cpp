@@ -17,21 +17,37 @@ namespace kernels {
 
 namespace {
 
-/// Rows i and i + 1 of z rotated by (c, s), as step 3 of the header says.
-void rotate_rows(double* z, int n, int i, double c, double s) {
-    double* zi = row_of(z, i, n);
-    double* zj = row_of(z, i + 1, n);
-    for (int k = 0; k < n; ++k) {
-        const double f = zj[k];
-        const double h = zi[k];
-        zj[k] = s * h + c * f;
-        zi[k] = c * h - s * f;
+/// Columns per block when a sweep's rotations are applied to z: the rows of one block
+/// stay in cache from one rotation to the next. The block width does not change the
+/// bits: every element goes through the same rotations in the same order.
+constexpr int kRotationBlock = 128;
+
+/// The rotations (c(i), s(i)) for i = high down to low applied to rows i and i + 1 of z,
+/// as step 3 of the header says, column block by column block.
+void rotate_rows(double* z, int n, int high, int low, const double* c, const double* s) {
+    for (int k0 = 0; k0 < n; k0 += kRotationBlock) {
+        const int width = std::min(kRotationBlock, n - k0);
+        for (int i = high; i >= low; --i) {
+            double* zi = row_of(z, i, n) + k0;
+            double* zj = row_of(z, i + 1, n) + k0;
+            const double ci = c[i];
+            const double si = s[i];
+            for (int k = 0; k < width; ++k) {
+                const double f = zj[k];
+                const double h = zi[k];
+                zj[k] = si * h + ci * f;
+                zi[k] = ci * h - si * f;
+            }
+        }
     }
 }
 
 }  // namespace
 
 bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch) {
+    // The rotations of one sweep, applied to z once the sweep ends.
+    std::vector<double> cosines(z != nullptr ? static_cast<std::size_t>(n) : 0);
+    std::vector<double> sines(cosines.size());
     const double eps = DBL_EPSILON;
     double largest = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -76,6 +92,9 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
                     d[i + 1] = d[i + 1] - p;
                     e[m] = 0.0;
                     restart = true;
+                    if (z != nullptr) {
+                        rotate_rows(z, n, m - 1, i + 1, cosines.data(), sines.data());
+                    }
                     break;
                 }
                 s = f / r;
@@ -86,11 +105,15 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
                 d[i + 1] = g + p;
                 g = c * r - b;
                 if (z != nullptr) {
-                    rotate_rows(z, n, i, c, s);
+                    cosines[i] = c;
+                    sines[i] = s;
                 }
             }
             if (restart) {
                 continue;
+            }
+            if (z != nullptr) {
+                rotate_rows(z, n, m - 1, l, cosines.data(), sines.data());
             }
             d[l] = d[l] - p;
             e[l] = g;

@@ -38,6 +38,9 @@
 //       g = c r - b; rows i and i + 1 of z: z(i + 1, k) = s z(i, k) + c z(i + 1, k),
 //       z(i, k) = c z(i, k) - s z(i + 1, k) (both from the old values) in increasing k.
 //    4. d(l) = d(l) - p; e(l) = g; e(m) = 0.
+//   The rotations of one pass of step 3 are applied to z when it ends (or restarts), in
+//   blocks of columns, i from m - 1 down within each block: every element still goes
+//   through the same rotations in the same order.
 //   Finally the eigenvalues are sorted ascending by a stable sort (equal values keep
 //   their order), and z's rows follow them.
 #ifndef NORVALIN_DETAIL_SYMMETRIC_QR_H

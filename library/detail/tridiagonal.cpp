@@ -3,9 +3,12 @@
 #include "tridiagonal.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "arrays.h"
 #include "plane.h"
+#include "variants.h"
 
 namespace Norvalin {
 namespace kernels {
@@ -78,23 +81,69 @@ void form_q_transposed(const double* a, int n, int lda, const double* tau, doubl
     for (int i = 0; i < n; ++i) {
         row_of(qt, i, n)[i] = 1.0;
     }
-    for (int i = n - 2; i >= 0; --i) {
-        const double t = tau[i];
-        if (t == 0.0) {
-            continue;
-        }
-        const int first = i + 1;
+    const int reflectors = n - 1;
+    std::vector<double> v, vt, t, x, y;
+    // Groups j .. j + nb - 1 from the last one down: M = M - ((M V) T^T) V^T.
+    for (int end = reflectors; end > 0; end -= kQBlock) {
+        const int j = std::max(0, end - kQBlock);
+        const int nb = end - j;
+        const int first = j + 1;
         const int k = n - first;
-        const double* v = row_of(a, i, lda) + first;
-        for (int r = first; r < n; ++r) {
-            double* m = row_of(qt, r, n) + first;
-            double s = 0.0;
-            for (int c = 0; c < k; ++c) {
-                s = s + m[c] * v[c];
+        // V: k x nb, column c the vector of reflector j + c (zero above its unit element).
+        v.assign(static_cast<std::size_t>(k) * nb, 0.0);
+        vt.assign(static_cast<std::size_t>(nb) * k, 0.0);
+        for (int c = 0; c < nb; ++c) {
+            const double* from = row_of(a, j + c, lda) + j + c + 1;
+            for (int r = c; r < k; ++r) {
+                const double x_rc = r == c ? 1.0 : from[r - c];
+                v[static_cast<std::size_t>(r) * nb + c] = x_rc;
+                vt[static_cast<std::size_t>(c) * k + r] = x_rc;
             }
-            s = t * s;
+        }
+        // T: nb x nb upper triangular, H(j) .. H(j + nb - 1) = I - V T V^T.
+        t.assign(static_cast<std::size_t>(nb) * nb, 0.0);
+        std::vector<double> w(static_cast<std::size_t>(nb));
+        for (int c = 0; c < nb; ++c) {
+            const double tc = tau[j + c];
+            for (int q = 0; q < c; ++q) {
+                double sum = 0.0;
+                for (int r = c; r < k; ++r) {
+                    sum = sum + vt[static_cast<std::size_t>(q) * k + r] *
+                                    vt[static_cast<std::size_t>(c) * k + r];
+                }
+                w[q] = -tc * sum;
+            }
+            for (int q = 0; q < c; ++q) {
+                double sum = 0.0;
+                for (int p = q; p < c; ++p) {
+                    sum = sum + t[static_cast<std::size_t>(q) * nb + p] * w[p];
+                }
+                t[static_cast<std::size_t>(q) * nb + c] = sum;
+            }
+            t[static_cast<std::size_t>(c) * nb + c] = tc;
+        }
+        // The k x k block of M at (first, first): X = M V, Y = X T^T, M = M - Y V^T.
+        std::vector<double> block(static_cast<std::size_t>(k) * k);
+        for (int r = 0; r < k; ++r) {
+            std::copy(row_of(qt, first + r, n) + first, row_of(qt, first + r, n) + n,
+                      block.begin() + static_cast<std::ptrdiff_t>(r) * k);
+        }
+        x.assign(static_cast<std::size_t>(k) * nb, 0.0);
+        multiply(x.data(), block.data(), v.data(), k, k, nb);
+        std::vector<double> tt(static_cast<std::size_t>(nb) * nb);
+        for (int r = 0; r < nb; ++r) {
+            for (int c = 0; c < nb; ++c) {
+                tt[static_cast<std::size_t>(r) * nb + c] = t[static_cast<std::size_t>(c) * nb + r];
+            }
+        }
+        y.assign(static_cast<std::size_t>(k) * nb, 0.0);
+        multiply(y.data(), x.data(), tt.data(), k, nb, nb);
+        multiply(block.data(), y.data(), vt.data(), k, nb, k);
+        for (int r = 0; r < k; ++r) {
+            double* target = row_of(qt, first + r, n) + first;
+            const double* p = block.data() + static_cast<std::ptrdiff_t>(r) * k;
             for (int c = 0; c < k; ++c) {
-                m[c] = m[c] - s * v[c];
+                target[c] = target[c] - p[c];
             }
         }
     }

@@ -37,14 +37,24 @@
 //       w(r) = p(r) + alpha2 v(r).
 //    4. B(r, c) = (B(r, c) - v(r) w(c)) - w(r) v(c) for c <= r, rows in increasing order.
 //   Then d(n - 1) = a(n - 1, n - 1).
-//   form_q_transposed: M = I; for i = n - 2 down to 0: M = M H(i), that is for each row
-//   r >= i + 1 in increasing order, s = tau times (the sum from 0.0 of M(r, c) v(c) over
-//   c >= i + 1 in increasing c), then M(r, c) = M(r, c) - s v(c).
+//   form_q_transposed: M = I; the reflectors in groups of kQBlock, j .. j + nb - 1, from
+//   the last group down (the first group the short one, j = 0): with V the (n - j - 1)
+//   x nb matrix of their vectors (column c reflector j + c, zero above its 1) and T the
+//   nb x nb upper triangular matrix of LAPACK's dlarft (forward, columnwise: T(c, c) =
+//   tau(j + c); for c in increasing order, w(q) = -tau(j + c) times the sum from 0.0 of
+//   V(r, q) V(r, c) over r >= c in increasing r, then T(q, c) = the sum from 0.0 of
+//   T(q, p) w(p) over q <= p < c in increasing p), the block B = M(j + 1 .., j + 1 ..)
+//   becomes B - ((B V) T^T) V^T: three products by multiply (variants.h), each element
+//   one sum from +0.0 in increasing inner index, then B(r, c) = B(r, c) - P(r, c).
 #ifndef NORVALIN_DETAIL_TRIDIAGONAL_H
 #define NORVALIN_DETAIL_TRIDIAGONAL_H
 
 namespace Norvalin {
 namespace kernels {
+
+/// Reflectors per block product of form_q_transposed. It fixes which sums are block
+/// products, so it is part of the results' bits.
+constexpr int kQBlock = 32;
 
 void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau, double* w);
 void form_q_transposed(const double* a, int n, int lda, const double* tau, double* qt);

@@ -148,25 +148,71 @@ inline bool symmetric_eigen(const Array& a, int n, Array& values, Array* vectors
         }
     }
     d[n - 1] = w[at(n - 1, n - 1, n)];
-    // z = Q^T, built from the identity by M = M H(i), i from n - 2 down to 0.
+    // z = Q^T, built from the identity by groups of 32 reflectors from the last one down:
+    // B = B - ((B V) T^T) V^T on the trailing block, each product a textbook loop.
     Array z;
     if (vectors) {
         z.assign(static_cast<std::size_t>(n) * n, 0.0);
         for (int i = 0; i < n; ++i) {
             z[at(i, i, n)] = 1.0;
         }
-        for (int i = n - 2; i >= 0; --i) {
-            if (tau[i] == 0.0) {
-                continue;
-            }
-            for (int r = i + 1; r < n; ++r) {
-                double s = 0.0;
-                for (int c = i + 1; c < n; ++c) {
-                    s = s + z[at(r, c, n)] * w[at(i, c, n)];
+        auto times = [](const Array& p, const Array& q, int rows, int inner, int columns) {
+            Array out(static_cast<std::size_t>(rows) * columns);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    double sum = 0.0;
+                    for (int t = 0; t < inner; ++t) {
+                        sum = sum + p[at(r, t, inner)] * q[at(t, c, columns)];
+                    }
+                    out[at(r, c, columns)] = sum;
                 }
-                s = tau[i] * s;
-                for (int c = i + 1; c < n; ++c) {
-                    z[at(r, c, n)] = z[at(r, c, n)] - s * w[at(i, c, n)];
+            }
+            return out;
+        };
+        for (int end = n - 1; end > 0; end -= 32) {
+            const int j = std::max(0, end - 32), nb = end - j, k = n - j - 1;
+            Array vm(static_cast<std::size_t>(k) * nb, 0.0), vtm(static_cast<std::size_t>(nb) * k, 0.0);
+            for (int c = 0; c < nb; ++c) {
+                for (int r = c; r < k; ++r) {
+                    const double x = r == c ? 1.0 : w[at(j + c, j + 1 + r, n)];
+                    vm[at(r, c, nb)] = x;
+                    vtm[at(c, r, k)] = x;
+                }
+            }
+            Array t(static_cast<std::size_t>(nb) * nb, 0.0), tt(t.size());
+            for (int c = 0; c < nb; ++c) {
+                Array wv(c);
+                for (int q = 0; q < c; ++q) {
+                    double sum = 0.0;
+                    for (int r = c; r < k; ++r) {
+                        sum = sum + vm[at(r, q, nb)] * vm[at(r, c, nb)];
+                    }
+                    wv[q] = -tau[j + c] * sum;
+                }
+                for (int q = 0; q < c; ++q) {
+                    double sum = 0.0;
+                    for (int p = q; p < c; ++p) {
+                        sum = sum + t[at(q, p, nb)] * wv[p];
+                    }
+                    t[at(q, c, nb)] = sum;
+                }
+                t[at(c, c, nb)] = tau[j + c];
+            }
+            for (int r = 0; r < nb; ++r) {
+                for (int c = 0; c < nb; ++c) {
+                    tt[at(r, c, nb)] = t[at(c, r, nb)];
+                }
+            }
+            Array b(static_cast<std::size_t>(k) * k);
+            for (int r = 0; r < k; ++r) {
+                for (int c = 0; c < k; ++c) {
+                    b[at(r, c, k)] = z[at(j + 1 + r, j + 1 + c, n)];
+                }
+            }
+            const Array prod = times(times(times(b, vm, k, k, nb), tt, k, nb, nb), vtm, k, nb, k);
+            for (int r = 0; r < k; ++r) {
+                for (int c = 0; c < k; ++c) {
+                    z[at(j + 1 + r, j + 1 + c, n)] = z[at(j + 1 + r, j + 1 + c, n)] - prod[at(r, c, k)];
                 }
             }
         }
@@ -272,11 +318,11 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
         vt[at(i, i, k)] = 1.0;
     }
     auto dot = [&](int p, int q) {
-        double t = 0.0;
+        double lanes[4] = {0.0, 0.0, 0.0, 0.0};
         for (int c = 0; c < l; ++c) {
-            t = t + g[at(p, c, l)] * g[at(q, c, l)];
+            lanes[c % 4] = lanes[c % 4] + g[at(p, c, l)] * g[at(q, c, l)];
         }
-        return t;
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     };
     Array norms(k);
     for (int p = 0; p < k; ++p) {

@@ -205,7 +205,7 @@ double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std:
     if (an == 0.0) {
         return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
     }
-    return dn / (std::max(m, n) * an * DBL_EPSILON);
+    return dn / an / (std::max(m, n) * DBL_EPSILON);
 }
 
 double orthogonality_ratio(const std::vector<double>& q, int rows, int columns) {
@@ -246,7 +246,7 @@ double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vect
     if (an == 0.0) {
         return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
     }
-    return dn / (n * an * DBL_EPSILON);
+    return dn / an / (n * DBL_EPSILON);
 }
 
 double value_ratio(const std::vector<double>& computed, const std::vector<double>& known,
