@@ -257,6 +257,13 @@ TEST(SvdTest, RankDeficientMatricesKeepOrthonormalVectors) {
         EXPECT_LT(model::orthogonality_ratio(elements(v), c.n, r), model::kRatioThreshold);
         EXPECT_EQ(Rank(matrix_of(c.m, c.n, c.a)), 1);
     }
+    // The same block as a symmetric operand (its lower triangle: a constant block beside
+    // zeros), whose eigenvalues spread over hundreds of binades.
+    NMatrix values, vectors;
+    ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(28, 28, block)), 0);
+    EXPECT_LT(model::eigen_residual_ratio(block, 28, elements(values), elements(vectors)),
+              model::kRatioThreshold);
+    EXPECT_LT(model::orthogonality_ratio(elements(vectors), 28, 28), model::kRatioThreshold);
 }
 
 /// A receiver's state: its shape, its buffer and its elements.
