@@ -29,7 +29,7 @@ namespace Norvalin {
 ///    b's too for Minimum_Norm_Least_Squares). An iteration on them would not converge
 ///    to anything meaningful, so they are refused before any work;
 ///  - "The iteration did not converge.": an eigenvalue not converged within 30 QL
-///    iterations of its own, or the Jacobi rotations still rotating after 30 sweeps;
+///    iterations of its own, or the Jacobi rotations still rotating after 80 sweeps;
 ///  - Minimum_Norm_Least_Squares: "The sizes of two matrixes are not consistent." when
 ///    b's rows are not a's; Rank, Minimum_Norm_Least_Squares: "The tolerance is
 ///    invalid." for a negative or NaN tolerance.

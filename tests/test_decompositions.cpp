@@ -164,6 +164,19 @@ TEST(SvdTest, PrescribedSpectraKeepTheRatios) {
     }
 }
 
+TEST(SvdTest, AnIllConditionedMatrixConvergesWithinTheSweepLimit) {
+    // 150 x 150 of condition 1e15: without pivoting the rotations needed 37 sweeps.
+    const Array sigma = model::spectrum(150, 0, 1e15);
+    const Array a = model::with_singular_values(150, 150, sigma, 31u * 150 + 150);
+    NMatrix u, s, v;
+    ASSERT_EQ(SVD(u, s, v, matrix_of(150, 150, a)), 0);
+    EXPECT_LT(model::value_ratio(elements(s), sigma, 1.0), model::kRatioThreshold);
+    EXPECT_LT(model::svd_residual_ratio(a, 150, 150, elements(u), elements(s), elements(v)),
+              model::kRatioThreshold);
+    EXPECT_LT(model::orthogonality_ratio(elements(u), 150, 150), model::kRatioThreshold);
+    EXPECT_LT(model::orthogonality_ratio(elements(v), 150, 150), model::kRatioThreshold);
+}
+
 TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreRelativelyAccurate) {
     // Columns scaled by 1, 1e-5, .., 1e-20 of a well-conditioned matrix: the small
     // singular values follow the columns, and one-sided rotations keep them to a few

@@ -2,8 +2,12 @@
 // Norvalin internal: the one-sided Jacobi singular value decomposition (jacobi_svd.h).
 #include "jacobi_svd.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <cstdio>
+#include <cstdlib>
 
 #include "arrays.h"
 #include "plane.h"
@@ -55,6 +59,22 @@ bool jacobi_svd(double* g, int k, int l, double* vt, double* norms) {
     for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
         bool rotated = false;
         for (int p = 0; p + 1 < k; ++p) {
+            // de Rijk's pivot: the row of largest norm among p .. k - 1 (the first one)
+            // moves to p, which makes the rotations converge in far fewer sweeps.
+            int largest = p;
+            for (int q = p + 1; q < k; ++q) {
+                if (norms[q] > norms[largest]) {
+                    largest = q;
+                }
+            }
+            if (largest != p) {
+                std::swap_ranges(row_of(g, p, l), row_of(g, p, l) + l, row_of(g, largest, l));
+                if (vt != nullptr) {
+                    std::swap_ranges(row_of(vt, p, k), row_of(vt, p, k) + k,
+                                     row_of(vt, largest, k));
+                }
+                std::swap(norms[p], norms[largest]);
+            }
             double* gp = row_of(g, p, l);
             for (int q = p + 1; q < k; ++q) {
                 if (!(norms[p] > 0.0 && norms[q] > 0.0)) {

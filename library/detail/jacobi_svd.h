@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Norvalin internal: the singular value decomposition by one-sided (Hestenes) Jacobi
-// rotations, in the manner of LAPACK's dgesvj without its preconditioning and pivoting.
+// rotations, in the manner of LAPACK's dgesvj with de Rijk's pivoting and without its
+// preconditioning.
 // Not installed, not part of the public interface.
 //
 // Purpose
@@ -29,7 +30,9 @@
 //   tol = eps sqrt(l), eps = 2^-52. Every sum of products below ("dot") is four partial
 //   sums from 0.0, lane j over the c with c mod 4 == j in increasing c, added as
 //   (s0 + s1) + (s2 + s3). norms(p) = dot of g(p, .) with itself. A sweep visits the
-//   pairs p < q in row-cyclic order (p increasing, then q increasing). For each pair:
+//   pairs p < q in row-cyclic order (p increasing, then q increasing); before the pairs
+//   of each p, the first row of largest norms(.) among p .. k - 1 is swapped into row p
+//   (with its row of vt and its norm; de Rijk's pivoting). For each pair:
 //   gamma = dot of g(p, .) and g(q, .); the pair is rotated when norms(p) > 0,
 //   norms(q) > 0 and |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
 //   zeta = (norms(q) - norms(p)) / (2 gamma); t = (1 with zeta's sign, + for 0) /
@@ -44,8 +47,10 @@
 namespace Norvalin {
 namespace kernels {
 
-/// The sweeps allowed (as LAPACK's dgesvj).
-constexpr int kJacobiSweeps = 30;
+/// The sweeps allowed. LAPACK's dgesvj allows 30 after a QR preconditioning that this
+/// routine does without: a matrix of condition 1e15 takes some 20 sweeps at n = 150 and
+/// more as n grows.
+constexpr int kJacobiSweeps = 80;
 
 bool jacobi_svd(double* g, int k, int l, double* vt, double* norms);
 

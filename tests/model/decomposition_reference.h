@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace norvalin_test {
@@ -330,9 +331,22 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
     }
     const double tol = DBL_EPSILON * std::sqrt(static_cast<double>(l));
     bool converged = false;
-    for (int sweep = 0; sweep < 30 && !converged; ++sweep) {
+    for (int sweep = 0; sweep < 80 && !converged; ++sweep) {
         converged = true;
         for (int p = 0; p + 1 < k; ++p) {
+            int largest = p;
+            for (int q = p + 1; q < k; ++q) {
+                largest = norms[q] > norms[largest] ? q : largest;
+            }
+            if (largest != p) {
+                for (int c = 0; c < l; ++c) {
+                    std::swap(g[at(p, c, l)], g[at(largest, c, l)]);
+                }
+                for (int c = 0; c < k; ++c) {
+                    std::swap(vt[at(p, c, k)], vt[at(largest, c, k)]);
+                }
+                std::swap(norms[p], norms[largest]);
+            }
             for (int q = p + 1; q < k; ++q) {
                 if (!(norms[p] > 0.0 && norms[q] > 0.0)) {
                     continue;
