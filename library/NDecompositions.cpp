@@ -103,35 +103,45 @@ Failure symmetric_eigen(const NMatrix& a, bool want_vectors, std::vector<double>
 }
 
 /// Rows of y (count x l, unit rows first) beyond `unit` completed to an orthonormal set:
-/// row j is the first unit vector e(t), t = 0, 1, .., whose part orthogonal to rows 0 ..
-/// j - 1 (twice projected out, in increasing row order) has norm above 1/2, normalised.
+/// row j starts as the unit vector e(t) whose t has the least sum of squares
+/// r(t) = y(0, t)^2 + .. + y(j - 1, t)^2 (summed in increasing row; the first such t), so
+/// that its part orthogonal to rows 0 .. j - 1 has norm^2 = 1 - r(t) >= 1 - j / l > 0;
+/// that part is taken by two Gram-Schmidt passes (rows in increasing order) and
+/// normalised.
 void complete_rows(double* y, int unit, int count, int l) {
-    int t = 0;
+    std::vector<double> r(static_cast<std::size_t>(l), 0.0);
+    for (int i = 0; i < unit; ++i) {
+        const double* q = row_of(y, i, l);
+        for (int c = 0; c < l; ++c) {
+            r[c] = r[c] + q[c] * q[c];
+        }
+    }
     for (int j = unit; j < count; ++j) {
+        int t = 0;
+        for (int c = 1; c < l; ++c) {
+            if (r[c] < r[t]) {
+                t = c;
+            }
+        }
         double* row = row_of(y, j, l);
-        for (;; ++t) {
-            std::fill(row, row + l, 0.0);
-            row[t] = 1.0;
-            for (int pass = 0; pass < 2; ++pass) {
-                for (int i = 0; i < j; ++i) {
-                    const double* q = row_of(y, i, l);
-                    double dot = 0.0;
-                    for (int c = 0; c < l; ++c) {
-                        dot = dot + q[c] * row[c];
-                    }
-                    for (int c = 0; c < l; ++c) {
-                        row[c] = row[c] - dot * q[c];
-                    }
-                }
-            }
-            const double norm = kernels::scaled_norm(row, l);
-            if (norm > 0.5) {
+        std::fill(row, row + l, 0.0);
+        row[t] = 1.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < j; ++i) {
+                const double* q = row_of(y, i, l);
+                double dot = 0.0;
                 for (int c = 0; c < l; ++c) {
-                    row[c] = row[c] / norm;
+                    dot = dot + q[c] * row[c];
                 }
-                ++t;
-                break;
+                for (int c = 0; c < l; ++c) {
+                    row[c] = row[c] - dot * q[c];
+                }
             }
+        }
+        const double norm = kernels::scaled_norm(row, l);
+        for (int c = 0; c < l; ++c) {
+            row[c] = row[c] / norm;
+            r[c] = r[c] + row[c] * row[c];
         }
     }
 }

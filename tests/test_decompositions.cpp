@@ -279,6 +279,33 @@ TEST(SvdTest, RankDeficientMatricesKeepOrthonormalVectors) {
     EXPECT_LT(model::orthogonality_ratio(elements(vectors), 28, 28), model::kRatioThreshold);
 }
 
+TEST(SvdTest, ManyZeroSingularValuesGetAnOrthonormalCompletion) {
+    // Rank one with singular vectors spread over every element: the completion must find
+    // k - 1 more orthonormal columns however little room the unit vectors leave.
+    for (int n : {2, 3, 7, 16, 40}) {
+        for (int extra : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << n + extra << " x " << n);
+            const int m = n + extra;
+            Array a(static_cast<std::size_t>(m) * n);
+            for (int i = 0; i < m; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    a[static_cast<std::size_t>(i) * n + j] = (1.0 + 0.01 * i) * (1.0 - 0.02 * j);
+                }
+            }
+            NMatrix u, s, v;
+            ASSERT_EQ(SVD(u, s, v, matrix_of(m, n, a)), 0);
+            EXPECT_LT(model::orthogonality_ratio(elements(u), m, n), model::kRatioThreshold);
+            EXPECT_LT(model::orthogonality_ratio(elements(v), n, n), model::kRatioThreshold);
+            EXPECT_LT(model::svd_residual_ratio(a, m, n, elements(u), elements(s), elements(v)),
+                      model::kRatioThreshold);
+            NMatrix basis;
+            ASSERT_EQ(Null_Space(basis, matrix_of(m, n, a)), 0);
+            EXPECT_EQ(basis.columns, n - 1);
+            EXPECT_LT(model::orthogonality_ratio(elements(basis), n, n - 1), model::kRatioThreshold);
+        }
+    }
+}
+
 /// A receiver's state: its shape, its buffer and its elements.
 struct Receiver {
     int rows, columns;

@@ -390,7 +390,8 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
         s[j] = norms[order[j]];
     }
     if (u) {
-        // Unit rows, then the completion from e(0), e(1), .. by two Gram-Schmidt passes.
+        // Unit rows, then the completion: each from the unit vector e(t) of least column
+        // sum of squares so far, by two Gram-Schmidt passes.
         Array y(static_cast<std::size_t>(k) * l, 0.0);
         int unit = 0;
         while (unit < k && s[unit] > 0.0) {
@@ -399,30 +400,33 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
             }
             ++unit;
         }
-        int t = 0;
         for (int j = unit; j < k; ++j) {
-            for (;; ++t) {
-                Array row(l, 0.0);
-                row[t] = 1.0;
-                for (int pass = 0; pass < 2; ++pass) {
-                    for (int i = 0; i < j; ++i) {
-                        double dp = 0.0;
-                        for (int c = 0; c < l; ++c) {
-                            dp = dp + y[at(i, c, l)] * row[c];
-                        }
-                        for (int c = 0; c < l; ++c) {
-                            row[c] = row[c] - dp * y[at(i, c, l)];
-                        }
-                    }
+            Array r(l, 0.0);
+            for (int i = 0; i < j; ++i) {
+                for (int c = 0; c < l; ++c) {
+                    r[c] = r[c] + y[at(i, c, l)] * y[at(i, c, l)];
                 }
-                const double nr = norm2(row.data(), l);
-                if (nr > 0.5) {
+            }
+            int t = 0;
+            for (int c = 1; c < l; ++c) {
+                t = r[c] < r[t] ? c : t;
+            }
+            Array row(l, 0.0);
+            row[t] = 1.0;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < j; ++i) {
+                    double dp = 0.0;
                     for (int c = 0; c < l; ++c) {
-                        y[at(j, c, l)] = row[c] / nr;
+                        dp = dp + y[at(i, c, l)] * row[c];
                     }
-                    ++t;
-                    break;
+                    for (int c = 0; c < l; ++c) {
+                        row[c] = row[c] - dp * y[at(i, c, l)];
+                    }
                 }
+            }
+            const double nr = norm2(row.data(), l);
+            for (int c = 0; c < l; ++c) {
+                y[at(j, c, l)] = row[c] / nr;
             }
         }
         Array& long_side = tall ? *u : *v;
