@@ -175,6 +175,24 @@ std::vector<double> spectrum(int count, int kind, double condition) {
     return s;
 }
 
+namespace {
+
+/// norm_1 in long double, of long double differences: no overflow where the double
+/// elements are near the largest double.
+long double long_norm_1(const std::vector<long double>& a, int rows, int columns) {
+    long double best = 0.0L;
+    for (int j = 0; j < columns; ++j) {
+        long double s = 0.0L;
+        for (int i = 0; i < rows; ++i) {
+            s += std::fabs(a[at(i, j, columns)]);
+        }
+        best = std::max(best, s);
+    }
+    return best;
+}
+
+}  // namespace
+
 double norm_1(const std::vector<double>& a, int rows, int columns) {
     double best = 0.0;
     for (int j = 0; j < columns; ++j) {
@@ -190,22 +208,23 @@ double norm_1(const std::vector<double>& a, int rows, int columns) {
 double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std::vector<double>& u,
                           const std::vector<double>& s, const std::vector<double>& v) {
     const int r = std::min(m, n);
-    std::vector<double> d(static_cast<std::size_t>(m) * n);
+    std::vector<long double> d(static_cast<std::size_t>(m) * n), full(d.size());
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < n; ++j) {
             long double x = a[at(i, j, n)];
+            full[at(i, j, n)] = x;
             for (int k = 0; k < r; ++k) {
                 x -= static_cast<long double>(u[at(i, k, r)]) * s[k] * v[at(j, k, r)];
             }
-            d[at(i, j, n)] = static_cast<double>(x);
+            d[at(i, j, n)] = x;
         }
     }
-    const double an = norm_1(a, m, n);
-    const double dn = norm_1(d, m, n);
+    const long double an = long_norm_1(full, m, n);
+    const long double dn = long_norm_1(d, m, n);
     if (an == 0.0) {
         return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
     }
-    return dn / an / (std::max(m, n) * DBL_EPSILON);
+    return static_cast<double>(dn / an / (std::max(m, n) * DBL_EPSILON));
 }
 
 double orthogonality_ratio(const std::vector<double>& q, int rows, int columns) {
@@ -231,22 +250,23 @@ double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vect
             full[at(j, i, n)] = a[at(i, j, n)];
         }
     }
-    std::vector<double> d(static_cast<std::size_t>(n) * n);
+    std::vector<long double> d(static_cast<std::size_t>(n) * n), whole(d.size());
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             long double x = -static_cast<long double>(z[at(i, j, n)]) * lambda[j];
             for (int k = 0; k < n; ++k) {
                 x += static_cast<long double>(full[at(i, k, n)]) * z[at(k, j, n)];
             }
-            d[at(i, j, n)] = static_cast<double>(x);
+            d[at(i, j, n)] = x;
+            whole[at(i, j, n)] = full[at(i, j, n)];
         }
     }
-    const double an = norm_1(full, n, n);
-    const double dn = norm_1(d, n, n);
+    const long double an = long_norm_1(whole, n, n);
+    const long double dn = long_norm_1(d, n, n);
     if (an == 0.0) {
         return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
     }
-    return dn / an / (n * DBL_EPSILON);
+    return static_cast<double>(dn / an / (n * DBL_EPSILON));
 }
 
 double value_ratio(const std::vector<double>& computed, const std::vector<double>& known,
