@@ -28,8 +28,8 @@ namespace Norvalin {
 ///    elements read (the lower triangle for Symmetric_Eigen, every element otherwise;
 ///    b's too for Minimum_Norm_Least_Squares). An iteration on them would not converge
 ///    to anything meaningful, so they are refused before any work;
-///  - "The iteration did not converge.": an eigenvalue not converged within 30 QL
-///    iterations of its own, or the Jacobi rotations still rotating after 80 sweeps;
+///  - "The iteration did not converge.": the QL iteration past 30 n iterations in all,
+///    or the Jacobi rotations still rotating after 80 sweeps;
 ///  - Minimum_Norm_Least_Squares: "The sizes of two matrixes are not consistent." when
 ///    b's rows are not a's; Rank, Minimum_Norm_Least_Squares: "The tolerance is
 ///    invalid." for a negative or NaN tolerance.
