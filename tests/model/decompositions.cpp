@@ -219,11 +219,10 @@ double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std:
             d[at(i, j, n)] = x;
         }
     }
-    const long double an = long_norm_1(full, m, n);
+    // As LAPACK's test programs: the norm at least the safe minimum, since results in the
+    // subnormal range carry only their absolute precision.
+    const long double an = std::max<long double>(long_norm_1(full, m, n), DBL_MIN);
     const long double dn = long_norm_1(d, m, n);
-    if (an == 0.0) {
-        return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
-    }
     return static_cast<double>(dn / an / (std::max(m, n) * DBL_EPSILON));
 }
 
@@ -261,11 +260,8 @@ double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vect
             whole[at(i, j, n)] = full[at(i, j, n)];
         }
     }
-    const long double an = long_norm_1(whole, n, n);
+    const long double an = std::max<long double>(long_norm_1(whole, n, n), DBL_MIN);
     const long double dn = long_norm_1(d, n, n);
-    if (an == 0.0) {
-        return dn == 0.0 ? 0.0 : 1.0 / DBL_EPSILON;
-    }
     return static_cast<double>(dn / an / (n * DBL_EPSILON));
 }
 

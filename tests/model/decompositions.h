@@ -48,12 +48,14 @@ std::vector<double> spectrum(int count, int kind, double condition);
 
 /// The 1-norm (largest column sum of |elements|) of a rows x columns array.
 double norm_1(const std::vector<double>& a, int rows, int columns);
-/// ||a - u diag(s) v^T||_1 / (max(m, n) ||a||_1 eps) (0 when a is zero and so is the rest).
+/// ||a - u diag(s) v^T||_1 / (max(m, n) max(||a||_1, DBL_MIN) eps), as LAPACK's test
+/// programs bound the norm below by the safe minimum.
 double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std::vector<double>& u,
                           const std::vector<double>& s, const std::vector<double>& v);
 /// ||I - q^T q||_1 / (rows eps) for the rows x columns q.
 double orthogonality_ratio(const std::vector<double>& q, int rows, int columns);
-/// ||a z - z diag(lambda)||_1 / (n ||a||_1 eps) for the symmetric a (lower triangle read).
+/// ||a z - z diag(lambda)||_1 / (n max(||a||_1, DBL_MIN) eps) for the symmetric a (lower
+/// triangle read).
 double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vector<double>& lambda,
                             const std::vector<double>& z);
 /// max |computed(i) - known(i)| / (count scale eps): the error of a spectrum against its
