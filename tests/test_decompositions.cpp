@@ -336,7 +336,7 @@ TEST(DecompositionRefusalTest, ReportsAndLeavesEveryReceiverUnchanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NMatrix a(0, 0, nullptr);
+        NMatrix a;  // no buffer: the fields below make it wrap `storage`
         Array storage = c.a;
         a.rows = c.m;
         a.columns = c.n;
@@ -377,8 +377,6 @@ TEST(DecompositionRefusalTest, ReportsAndLeavesEveryReceiverUnchanged) {
                 EXPECT_TRUE(rs.same(s));
                 EXPECT_TRUE(rw.same(v));
             }
-            u = NMatrix(3, 1);
-            std::copy(ru.elements.begin(), ru.elements.end(), u.data);
         }
         if (svd) {
             Capture capture;

@@ -24,6 +24,21 @@ inline std::size_t at(int i, int j, int columns) {
            static_cast<std::size_t>(j);
 }
 
+/// The indices 0 .. n - 1 sorted stably by `before` (an insertion sort: std::stable_sort's
+/// temporary buffer would bypass the test suite's counted allocations).
+template <typename Before>
+std::vector<int> stable_order(int n, Before before) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        int i = j;
+        for (; i > 0 && before(j, order[i - 1]); --i) {
+            order[i] = order[i - 1];
+        }
+        order[i] = j;
+    }
+    return order;
+}
+
 inline double hypot2(double a, double b) {
     const double x = std::fabs(a), y = std::fabs(b);
     const double p = std::max(x, y), q = std::min(x, y);
@@ -278,11 +293,7 @@ inline bool symmetric_eigen(const Array& a, int n, Array& values, Array* vectors
             e[m] = 0.0;
         }
     }
-    std::vector<int> order(n);
-    for (int i = 0; i < n; ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return d[x] < d[y]; });
+    const std::vector<int> order = stable_order(n, [&](int x, int y) { return d[x] < d[y]; });
     for (int j = 0; j < n; ++j) {
         values[j] = d[order[j]];
         for (int i = 0; vectors && i < n; ++i) {
@@ -381,11 +392,8 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
     for (int i = 0; i < k; ++i) {
         norms[i] = norms[i] == 0.0 ? 0.0 : norm2(&g[at(i, 0, l)], l);
     }
-    std::vector<int> order(k);
-    for (int i = 0; i < k; ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return norms[x] > norms[y]; });
+    const std::vector<int> order =
+        stable_order(k, [&](int x, int y) { return norms[x] > norms[y]; });
     for (int j = 0; j < k; ++j) {
         s[j] = norms[order[j]];
     }
