@@ -223,6 +223,9 @@ double svd_residual_ratio(const std::vector<double>& a, int m, int n, const std:
     // subnormal range carry only their absolute precision.
     const long double an = std::max<long double>(long_norm_1(full, m, n), DBL_MIN);
     const long double dn = long_norm_1(d, m, n);
+    if (m == 0 || n == 0) {
+        return 0.0;
+    }
     return static_cast<double>(dn / an / (std::max(m, n) * DBL_EPSILON));
 }
 
@@ -262,6 +265,9 @@ double eigen_residual_ratio(const std::vector<double>& a, int n, const std::vect
     }
     const long double an = std::max<long double>(long_norm_1(whole, n, n), DBL_MIN);
     const long double dn = long_norm_1(d, n, n);
+    if (n == 0) {
+        return 0.0;
+    }
     return static_cast<double>(dn / an / (n * DBL_EPSILON));
 }
 
