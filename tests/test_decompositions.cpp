@@ -111,6 +111,28 @@ TEST(SymmetricEigenTest, KnownMatricesAndScaling) {
     }
 }
 
+TEST(SymmetricEigenTest, ColumnsThatDecayIntoTheSubnormalRangeKeepTheVectorsOrthonormal) {
+    // Rows of geometrically decaying magnitude beside one large element, as the fuzzer
+    // found: the reduction's later columns fall below 2^-1000, where reflectors made of
+    // subnormal numbers are not orthogonal unless the column is scaled first.
+    const int n = 28;
+    Array a(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 8; i < n - 1; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            a[i * n + j] = j < 8 ? 0x1.6a0cfc9cp-1043 : 0x1.822ffc62503b5p-994;
+        }
+    }
+    for (int j = 0; j < n - 1; ++j) {
+        a[(n - 1) * n + j] = j < 8 ? 0x1.e8823ffe4c892p-794 : 0x1.0489bbbad37c4p-744;
+    }
+    a[(n - 1) * n + n - 1] = 0x1.5f8a192806ce9p-495;
+    NMatrix values, vectors;
+    ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, n, a)), 0);
+    EXPECT_LT(model::orthogonality_ratio(elements(vectors), n, n), model::kRatioThreshold);
+    EXPECT_LT(model::eigen_residual_ratio(a, n, elements(values), elements(vectors)),
+              model::kRatioThreshold);
+}
+
 TEST(SymmetricEigenTest, ReadsTheLowerTriangleOnly) {
     const Array lambda = {-2, 0.5, 1, 4};
     Array a = model::with_eigenvalues(lambda, 3);

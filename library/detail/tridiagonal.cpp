@@ -3,6 +3,7 @@
 #include "tridiagonal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -12,6 +13,36 @@
 
 namespace Norvalin {
 namespace kernels {
+
+namespace {
+
+/// The x for which the largest |v[r]| lies in [2^(x - 1), 2^x) when it is below 2^-900
+/// (and not 0); else 0.
+int tiny_exponent(const double* v, int k) {
+    double largest = 0.0;
+    for (int r = 0; r < k; ++r) {
+        largest = std::max(largest, std::fabs(v[r]));
+    }
+    int x = 0;
+    if (largest > 0.0 && largest < 0x1p-900) {
+        std::frexp(largest, &x);
+    }
+    return x;
+}
+
+/// v times 2^e, in steps of at most 600 in magnitude (each factor a normal double).
+void scale_by_two(double* v, int k, int e) {
+    while (e != 0) {
+        const int step = std::max(-600, std::min(600, e));
+        const double f = std::ldexp(1.0, step);
+        for (int r = 0; r < k; ++r) {
+            v[r] = v[r] * f;
+        }
+        e -= step;
+    }
+}
+
+}  // namespace
 
 void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau, double* w) {
     double* y = w + n;
@@ -25,11 +56,17 @@ void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau
             v[r] = row_of(a, first + r, lda)[i];
         }
         d[i] = row_of(a, i, lda)[i];
+        // A column below 2^-900 is scaled by a power of two into the normal range first,
+        // as LAPACK's dlarfg rescales: a reflector made of subnormal numbers is not
+        // orthogonal. v and tau do not depend on the scale; beta is scaled back.
+        const int shift = tiny_exponent(v, k);
+        scale_by_two(v, k, -shift);
         const double alpha = v[0];
         const double xnorm = scaled_norm(v + 1, k - 1);
         if (xnorm == 0.0) {
+            scale_by_two(v, k, shift);
             tau[i] = 0.0;
-            e[i] = alpha;
+            e[i] = v[0];
             continue;
         }
         const double norm = pythagoras(alpha, xnorm);
@@ -42,6 +79,7 @@ void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau
         v[0] = 1.0;
         tau[i] = t;
         e[i] = beta;
+        scale_by_two(e + i, 1, shift);
         std::fill(y, y + k, 0.0);
         for (int r = 0; r < k; ++r) {
             const double* b = row_of(a, first + r, lda) + first;

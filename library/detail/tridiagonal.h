@@ -25,10 +25,14 @@
 //
 // Order of operations
 //   For i = 0 .. n - 2 in increasing order, with x = a(i + 1 .. n - 1, i), k = n - i - 1:
+//    0. d(i) = a(i, i). When the largest |x(j)| is below 2^-900 (and not 0), x is
+//       multiplied by 2^-h, h its binary exponent (frexp), in steps of at most 2^600
+//       (exact), as LAPACK's dlarfg rescales tiny columns; h = 0 otherwise.
 //    1. alpha = x(0); xnorm = scaled_norm (plane.h) of x(1 .. k - 1). xnorm == 0:
-//       tau = 0, e(i) = alpha, and the step ends after d(i) = a(i, i). Otherwise
+//       x is multiplied back, tau = 0, e(i) = x(0), and the step ends. Otherwise
 //       beta = -pythagoras(alpha, xnorm) when alpha >= 0, else +; tau = (beta - alpha) /
-//       beta; v(j) = x(j) / (alpha - beta) for j >= 1; e(i) = beta.
+//       beta; v(j) = x(j) / (alpha - beta) for j >= 1; e(i) = beta times 2^h (in the
+//       same steps).
 //    2. p = tau B v over the trailing block B = a(i + 1 .., i + 1 ..) read from its lower
 //       triangle: for rows r in increasing order, y(r) += the sum from 0.0 of B(r, c)
 //       v(c) over c <= r in increasing c, then y(c) += B(r, c) v(r) for c < r in

@@ -3,6 +3,8 @@
 // report and every receiver unchanged, result shapes, and LAPACK's accuracy ratios.
 #include <NDecompositions.h>
 
+#include <cstdio>
+
 #include "fuzz.h"
 #include "model/decompositions.h"
 
@@ -23,6 +25,22 @@ bool apart(const NMatrix& a, const NMatrix& b) {
     }
     const long long na = stored_of(a), nb = stored_of(b);
     return na == 0 || nb == 0 || a.data + na <= b.data || b.data + nb <= a.data;
+}
+
+/// The operand's elements (hexadecimal) and the results' ratios on standard error, before
+/// a failed ratio check: an operand over an owned buffer may hold whatever the heap
+/// held, which a replay of the input does not reproduce.
+void dump(const char* what, const std::vector<double>& operand, int m, int n,
+          const std::vector<double>& ratios) {
+    std::fprintf(stderr, "%s of a %d x %d operand; ratios", what, m, n);
+    for (double r : ratios) {
+        std::fprintf(stderr, " %g", r);
+    }
+    std::fprintf(stderr, "\nelements:");
+    for (double x : operand) {
+        std::fprintf(stderr, " %a", x);
+    }
+    std::fprintf(stderr, "\n");
 }
 
 bool all_finite(const NMatrix& m) {
@@ -111,22 +129,35 @@ void Session::decompositions(NMatrix& a) {
                   "Symmetric_Eigen shapes");
             // Eigenvalues beyond the largest double are infinite, as they should be;
             // the ratios hold for the others.
-            check(!all_finite(*p) ||
-                      (model::eigen_residual_ratio(elements, n, stored(*p), stored(*q)) <
-                           model::kRatioThreshold &&
-                       model::orthogonality_ratio(stored(*q), n, n) < model::kRatioThreshold),
-                  "Symmetric_Eigen ratios");
+            if (all_finite(*p)) {
+                const std::vector<double> ratios = {
+                    model::eigen_residual_ratio(elements, n, stored(*p), stored(*q)),
+                    model::orthogonality_ratio(stored(*q), n, n)};
+                const bool ok = ratios[0] < model::kRatioThreshold &&
+                                ratios[1] < model::kRatioThreshold;
+                if (!ok) {
+                    dump("Symmetric_Eigen", elements, m, n, ratios);
+                }
+                check(ok, "Symmetric_Eigen ratios");
+            }
             break;
         case 1:
             check(p->rows == m && p->columns == k && q->rows == k && q->columns == 1 &&
                       r->rows == n && r->columns == k,
                   "SVD shapes");
-            check(!all_finite(*q) ||
-                      (model::svd_residual_ratio(elements, m, n, stored(*p), stored(*q),
-                                                 stored(*r)) < model::kRatioThreshold &&
-                       model::orthogonality_ratio(stored(*p), m, k) < model::kRatioThreshold &&
-                       model::orthogonality_ratio(stored(*r), n, k) < model::kRatioThreshold),
-                  "SVD ratios");
+            if (all_finite(*q)) {
+                const std::vector<double> ratios = {
+                    model::svd_residual_ratio(elements, m, n, stored(*p), stored(*q), stored(*r)),
+                    model::orthogonality_ratio(stored(*p), m, k),
+                    model::orthogonality_ratio(stored(*r), n, k)};
+                const bool ok = ratios[0] < model::kRatioThreshold &&
+                                ratios[1] < model::kRatioThreshold &&
+                                ratios[2] < model::kRatioThreshold;
+                if (!ok) {
+                    dump("SVD", elements, m, n, ratios);
+                }
+                check(ok, "SVD ratios");
+            }
             break;
         case 2:
             check(p->rows == k && p->columns == 1, "Singular_Values shape");

@@ -113,8 +113,30 @@ inline bool symmetric_eigen(const Array& a, int n, Array& values, Array* vectors
             x[r] = w[at(i + 1 + r, i, n)];
         }
         d[i] = w[at(i, i, n)];
+        // A column below 2^-900 scaled into the normal range, in steps of 2^600.
+        double largest = 0.0;
+        for (double value : x) {
+            largest = std::max(largest, std::fabs(value));
+        }
+        int shift = 0;
+        if (largest > 0.0 && largest < 0x1p-900) {
+            std::frexp(largest, &shift);
+        }
+        auto times_two_to = [](double& value, int power) {
+            while (power != 0) {
+                const int step = std::max(-600, std::min(600, power));
+                value = value * std::ldexp(1.0, step);
+                power -= step;
+            }
+        };
+        for (double& value : x) {
+            times_two_to(value, -shift);
+        }
         const double xnorm = norm2(x.data() + 1, k - 1);
         if (xnorm == 0.0) {
+            for (double& value : x) {
+                times_two_to(value, shift);
+            }
             tau[i] = 0.0;
             e[i] = x[0];
             for (int r = 0; r < k; ++r) {
@@ -132,6 +154,7 @@ inline bool symmetric_eigen(const Array& a, int n, Array& values, Array* vectors
         }
         tau[i] = t;
         e[i] = beta;
+        times_two_to(e[i], shift);
         auto b = [&](int r, int c) -> double& { return w[at(i + 1 + r, i + 1 + c, n)]; };
         Array y(k, 0.0);
         for (int r = 0; r < k; ++r) {
