@@ -184,11 +184,13 @@ Failure thin_svd(const double* a, int m, int n, bool want_vectors, Thin& out) {
     if (!kernels::jacobi_svd(g.data(), k, l, want_vectors ? vt.data() : nullptr, norms.data())) {
         return Failure::NoConvergence;
     }
-    // A row whose squared norm underflowed to 0 (below 2^-511 of the largest element)
-    // took part in no rotation, so it is not orthogonal to the others: its singular
-    // value is taken as 0, and its columns of u or v come from the completion.
+    // A row whose squared norm is below kNormFloor (its norm below about 2^-484 of the
+    // largest element) took part in no rotation, so it is not orthogonal to the others:
+    // its singular value is taken as 0, and its columns of u or v come from the completion.
     for (int i = 0; i < k; ++i) {
-        norms[i] = norms[i] == 0.0 ? 0.0 : kernels::scaled_norm(row_of(g.data(), i, l), l);
+        norms[i] = norms[i] < kernels::kNormFloor
+                       ? 0.0
+                       : kernels::scaled_norm(row_of(g.data(), i, l), l);
     }
     // A stable insertion sort of the indices, descending (std::stable_sort would
     // swallow the failure of its buffer's allocation).

@@ -77,7 +77,7 @@ bool jacobi_svd(double* g, int k, int l, double* vt, double* norms) {
             }
             double* gp = row_of(g, p, l);
             for (int q = p + 1; q < k; ++q) {
-                if (!(norms[p] > 0.0 && norms[q] > 0.0)) {
+                if (!(norms[p] >= kNormFloor && norms[q] >= kNormFloor)) {
                     continue;
                 }
                 double* gq = row_of(g, q, l);

@@ -19,8 +19,8 @@
 //          overflow nor lose the rows that matter.
 //   k, l   k >= 1, l >= k.
 //   vt     k x k, rows k apart, updated in place; or null.
-//   norms  k doubles, written: on return the squared row norms as last computed (0 for
-//          a row whose squared norm underflowed, which then took part in no rotation).
+//   norms  k doubles, written: on return the squared row norms as last computed (below
+//          kNormFloor for a row that took part in no rotation).
 //
 // Refusal
 //   Returns false when a sweep still rotates after kJacobiSweeps sweeps (g and vt are
@@ -33,8 +33,8 @@
 //   pairs p < q in row-cyclic order (p increasing, then q increasing); before the pairs
 //   of each p, the first row of largest norms(.) among p .. k - 1 is swapped into row p
 //   (with its row of vt and its norm; de Rijk's pivoting). For each pair:
-//   gamma = dot of g(p, .) and g(q, .); the pair is rotated when norms(p) > 0,
-//   norms(q) > 0 and |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
+//   gamma = dot of g(p, .) and g(q, .); the pair is rotated when norms(p) and
+//   norms(q) are at least kNormFloor and |gamma| > tol sqrt(norms(p)) sqrt(norms(q)). A rotation:
 //   zeta = (norms(q) - norms(p)) / (2 gamma); t = (1 with zeta's sign, + for 0) /
 //   (|zeta| + pythagoras(1, zeta)); c = 1 / sqrt(1 + t^2); s = c t; then for each
 //   column c in increasing order, from the old values, g(p, c) = c g(p, c) - s g(q, c),
@@ -46,6 +46,10 @@
 
 namespace Norvalin {
 namespace kernels {
+
+/// Rows whose squared norm is below this take part in no rotation: their products
+/// would be made of subnormal numbers, which carry too few bits for an orthogonal result.
+constexpr double kNormFloor = 0x1p-968;
 
 /// The sweeps allowed. LAPACK's dgesvj allows 30 after a QR preconditioning that this
 /// routine does without: a matrix of condition 1e15 takes some 20 sweeps at n = 150 and

@@ -382,7 +382,7 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
                 std::swap(norms[p], norms[largest]);
             }
             for (int q = p + 1; q < k; ++q) {
-                if (!(norms[p] > 0.0 && norms[q] > 0.0)) {
+                if (!(norms[p] >= 0x1p-968 && norms[q] >= 0x1p-968)) {
                     continue;
                 }
                 const double gamma = dot(p, q);
@@ -413,7 +413,7 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v)
         return false;
     }
     for (int i = 0; i < k; ++i) {
-        norms[i] = norms[i] == 0.0 ? 0.0 : norm2(&g[at(i, 0, l)], l);
+        norms[i] = norms[i] < 0x1p-968 ? 0.0 : norm2(&g[at(i, 0, l)], l);
     }
     const std::vector<int> order =
         stable_order(k, [&](int x, int y) { return norms[x] > norms[y]; });
