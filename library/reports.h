@@ -183,6 +183,42 @@ constexpr Report kMean{"::Mean", kNoElements};
 constexpr Report kValueCount{"::NMatrix", "The number of values does not match the shape."};
 constexpr Report kVectorValueCount{"::NVector", "The number of values does not match the shape."};
 constexpr Report kDot{"::Dot", "The lengths of two vectors are not equal."};
+// NDecompositions.cpp.
+constexpr const char* kNotSquare = "Specified matrix is not square.";
+constexpr const char* kInvalidShape = "The shape of the matrix is invalid.";
+constexpr const char* kNotFinite = "The matrix has an element that is not finite.";
+constexpr const char* kNoConvergence = "The iteration did not converge.";
+constexpr const char* kInvalidTolerance = "The tolerance is invalid.";
+constexpr Report kSymmetricEigenShape{"::Symmetric_Eigen", kNotSquare};
+constexpr Report kSymmetricEigenFinite{"::Symmetric_Eigen", kNotFinite};
+constexpr Report kSymmetricEigenConvergence{"::Symmetric_Eigen", kNoConvergence};
+constexpr Report kSingularValuesShape{"::Singular_Values", kInvalidShape};
+constexpr Report kSingularValuesFinite{"::Singular_Values", kNotFinite};
+constexpr Report kSingularValuesConvergence{"::Singular_Values", kNoConvergence};
+constexpr Report kSVDShape{"::SVD", kInvalidShape};
+constexpr Report kSVDFinite{"::SVD", kNotFinite};
+constexpr Report kSVDConvergence{"::SVD", kNoConvergence};
+constexpr Report kRankShape{"::Rank", kInvalidShape};
+constexpr Report kRankFinite{"::Rank", kNotFinite};
+constexpr Report kRankConvergence{"::Rank", kNoConvergence};
+constexpr Report kRankTolerance{"::Rank", kInvalidTolerance};
+constexpr Report kNorm2Shape{"::Norm_2", kInvalidShape};
+constexpr Report kNorm2Finite{"::Norm_2", kNotFinite};
+constexpr Report kNorm2Convergence{"::Norm_2", kNoConvergence};
+constexpr Report kCondition2Shape{"::Condition_2", kInvalidShape};
+constexpr Report kCondition2Finite{"::Condition_2", kNotFinite};
+constexpr Report kCondition2Convergence{"::Condition_2", kNoConvergence};
+constexpr Report kPseudoInverseShape{"::Pseudo_Inverse", kInvalidShape};
+constexpr Report kPseudoInverseFinite{"::Pseudo_Inverse", kNotFinite};
+constexpr Report kPseudoInverseConvergence{"::Pseudo_Inverse", kNoConvergence};
+constexpr Report kNullSpaceShape{"::Null_Space", kInvalidShape};
+constexpr Report kNullSpaceFinite{"::Null_Space", kNotFinite};
+constexpr Report kNullSpaceConvergence{"::Null_Space", kNoConvergence};
+constexpr Report kMinimumNormShape{"::Minimum_Norm_Least_Squares", kInvalidShape};
+constexpr Report kMinimumNormSizes{"::Minimum_Norm_Least_Squares", kSizes};
+constexpr Report kMinimumNormFinite{"::Minimum_Norm_Least_Squares", kNotFinite};
+constexpr Report kMinimumNormConvergence{"::Minimum_Norm_Least_Squares", kNoConvergence};
+constexpr Report kMinimumNormTolerance{"::Minimum_Norm_Least_Squares", kInvalidTolerance};
 
 /// Writes `report` at the class name of `concerned`.
 inline void write(const NObject& concerned, const Report& report) {

@@ -8,6 +8,7 @@
 
 #include <NCholesky.h>
 #include <NLU.h>
+#include <NDecompositions.h>
 #include <NMatrix.h>
 #include <NVector.h>
 #include <detail/variants.h>
@@ -316,6 +317,33 @@ const Operation kOperations[] = {
      [](Objects& o) {
          const NMatrix& a = o.a;
          NMatrix m = a + o.wrapped;
+     }},
+    {"Symmetric_Eigen into other shapes",
+     [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.row, o.a, o.spd); }},
+    {"Symmetric_Eigen into an operand",
+     [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.solution, o.spd, o.spd); }},
+    {"Symmetric_Eigen refused", [](Objects& o) { (void)Norvalin::Symmetric_Eigen(o.row, o.a); }},
+    {"SVD into other shapes", [](Objects& o) { (void)Norvalin::SVD(o.a, o.row, o.b, o.tall); }},
+    {"Singular_Values of a wide matrix",
+     [](Objects& o) { (void)Norvalin::Singular_Values(o.column, o.a); }},
+    {"Rank, Norm_2 and Condition_2",
+     [](Objects& o) {
+         (void)Norvalin::Rank(o.wrapped);
+         (void)Norvalin::Norm_2(o.a);
+         (void)Norvalin::Condition_2(o.tall);
+     }},
+    {"Pseudo_Inverse into an operand",
+     [](Objects& o) { (void)Norvalin::Pseudo_Inverse(o.square, o.square); }},
+    {"Null_Space of a wide matrix", [](Objects& o) { (void)Norvalin::Null_Space(o.b, o.a); }},
+    {"Minimum_Norm_Least_Squares",
+     [](Objects& o) {
+         int rank = 0;
+         (void)Norvalin::Minimum_Norm_Least_Squares(o.fit, rank, o.tall, o.rhs);
+     }},
+    {"Minimum_Norm_Least_Squares refused",
+     [](Objects& o) {
+         int rank = 0;
+         (void)Norvalin::Minimum_Norm_Least_Squares(o.fit, rank, o.a, o.rhs, -1.0);
      }},
 };
 

@@ -58,6 +58,7 @@ const Operation kOperations[] = {
     {"Abs/Sqrt/Min/Max/Clamp", elementwise_functions},
     {"Row/Column sums,bcast", rowwise},
     {"Min/Max/Mean,Dot", extremes_mean_dot},
+    {"Decompositions", decompositions},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.

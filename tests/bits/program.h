@@ -139,6 +139,8 @@ void copy(Generator& g, Digest& d);
 void print(Generator& g, Digest& d);
 void norm(Generator& g, Digest& d);
 void dot_product(Generator& g, Digest& d);
+/// The decompositions (decompositions.cpp).
+void decompositions(Generator& g, Digest& d);
 void cross_product(Generator& g, Digest& d);
 void range_copy(Generator& g, Digest& d);
 // Kept factorisations, conditioning and value forms (factorisations.cpp).

@@ -238,6 +238,9 @@ class Session {
     /// means, the broadcasts, the extremes, Dot and swap (fuzz_blocks_functions.cpp).
     void blocks_and_functions(NMatrix& m);
 
+    /// The decompositions of m into receivers from three other slots.
+    void decompositions(NMatrix& m);
+
     Reader in_;
     World w_;
 };

@@ -47,7 +47,7 @@ void Session::refusal(bool refused, const std::string& err, const Snapshot& befo
 }
 
 void Session::one() {
-    const int op = in_.byte() % 24;
+    const int op = in_.byte() % 25;
     if (op <= 3) {
         create(op);
         return;
@@ -133,6 +133,9 @@ void Session::one() {
             return;
         case 23:
             blocks_and_functions(*m);
+            return;
+        case 24:
+            decompositions(*m);
             return;
         default:
             vectors(t);

@@ -210,6 +210,7 @@ if(STEP STREQUAL "install")
   endif()
 
   set(expected
+    ${INCLUDEDIR}/norvalin/NDecompositions.h
     ${INCLUDEDIR}/norvalin/NError_Output.h
     ${INCLUDEDIR}/norvalin/NMatrix.h
     ${INCLUDEDIR}/norvalin/NObject.h

@@ -48,7 +48,7 @@ bool Generator::build(Op& op) {
         Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
         Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
         Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares,
-        Kind::FillRandom};
+        Kind::FillRandom,    Kind::SymmetricEigen, Kind::SingularValues};
     op.kind = rng_.pick(kMatrixOps);
     op.t = any(objects);
     op.a = any(objects);
@@ -289,6 +289,9 @@ bool Generator::build(Op& op) {
         case Kind::LeastSquares:
         case Kind::Determinant:
             return build_solver(op, objects);
+        case Kind::SymmetricEigen:
+        case Kind::SingularValues:
+            return build_decomposition(op, objects);
         default:
             return false;
     }

@@ -38,6 +38,32 @@ bool Generator::build_solver(Op& op, const std::vector<int>& objects) {
     return a.stored() <= 4096 && rhs.stored() <= 4096;
 }
 
+bool Generator::build_decomposition(Op& op, const std::vector<int>& objects) {
+    const bool symmetric = op.kind == Kind::SymmetricEigen;
+    op.a = prefer(objects, [&](const Matrix& r) {
+        return symmetric ? r.rows == r.columns : r.rows >= 0 && r.columns >= 0;
+    });
+    const Matrix& a = at(op.a);
+    if (a.stored() > 1024 || a.rows > 64 || a.columns > 64) {
+        return false;
+    }
+    // Receivers: the operand itself now and then, else any object; distinct from each
+    // other.
+    op.t = rng_.chance(20) ? op.a : any(objects);
+    op.flag = objects.size() >= (symmetric ? 2u : 3u) && rng_.chance(70);
+    if (op.flag) {
+        do {
+            op.b = any(objects);
+        } while (op.b == op.t);
+        if (!symmetric) {
+            do {
+                op.i[0] = any(objects);
+            } while (op.i[0] == op.t || op.i[0] == op.b);
+        }
+    }
+    return true;
+}
+
 bool Generator::build_vector_op(Op& op, const std::vector<int>& vectors) {
     if (vectors.empty()) {
         return false;

@@ -115,6 +115,8 @@ enum class Kind {
     DotAny,
     Swap,
     Values,
+    SymmetricEigen,  // flag: with the vectors, into b
+    SingularValues,  // flag: SVD, u into b and v into i[0]
     kCount
 };
 
@@ -229,6 +231,8 @@ class Generator {
     bool shifted_wrap(Op& op);
 
     bool build(Op& op);
+    /// Symmetric_Eigen and Singular_Values or SVD: an operand, and distinct receivers.
+    bool build_decomposition(Op& op, const std::vector<int>& objects);
 
     /// Operands that mostly fit: a square (or, for least squares, tall) a, a right-hand
     /// side with a's rows, and a receiver of the result's shape that is often an operand.

@@ -2,6 +2,7 @@
 // Property suite: each operation run on Norvalin objects.
 #include <NCholesky.h>
 #include <NLU.h>
+#include <NDecompositions.h>
 #include <NMatrix.h>
 #include <NObject.h>
 #include <NVector.h>
@@ -431,6 +432,14 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 }
                 break;
             }
+            case Kind::SymmetricEigen:
+                o.result = status(op.flag ? Norvalin::Symmetric_Eigen(obj(op.t), obj(op.b), obj(op.a))
+                                          : Norvalin::Symmetric_Eigen(obj(op.t), obj(op.a)));
+                break;
+            case Kind::SingularValues:
+                o.result = status(op.flag ? Norvalin::SVD(obj(op.b), obj(op.t), obj(op.i[0]), obj(op.a))
+                                          : Norvalin::Singular_Values(obj(op.t), obj(op.a)));
+                break;
             case Kind::kCount:
                 break;
         }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/decompositions.h"
 #include "model/operations.h"
 #include "property.h"
 
@@ -301,6 +302,15 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                 }
                 break;
             }
+            case Kind::SymmetricEigen:
+                o.result = status(model::symmetric_eigen(
+                    obj(op.t), op.flag ? &obj(op.b) : nullptr, obj(op.a), o.err));
+                break;
+            case Kind::SingularValues:
+                o.result = status(model::singular_value_decomposition(
+                    op.flag ? &obj(op.b) : nullptr, obj(op.t), op.flag ? &obj(op.i[0]) : nullptr,
+                    obj(op.a), o.err));
+                break;
             case Kind::kCount:
                 break;
         }

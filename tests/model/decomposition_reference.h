@@ -1,0 +1,481 @@
+// SPDX-License-Identifier: MIT
+// Test helper: plain reference versions of the decompositions, written from their
+// documented order of operations (library/detail/tridiagonal.h, symmetric_qr.h,
+// jacobi_svd.h and NDecompositions.h), element by element, with none of the library's
+// blocking or fusing. The library must give exactly their bits. Compiled without
+// contraction, like the library. Operands are taken as accepted (finite, fitting).
+#ifndef NORVALIN_TESTS_DECOMPOSITION_REFERENCE_H
+#define NORVALIN_TESTS_DECOMPOSITION_REFERENCE_H
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace norvalin_test {
+namespace decomposition_reference {
+
+using Array = std::vector<double>;
+
+inline std::size_t at(int i, int j, int columns) {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(j);
+}
+
+/// The indices 0 .. n - 1 sorted stably by `before` (an insertion sort: std::stable_sort's
+/// temporary buffer would bypass the test suite's counted allocations).
+template <typename Before>
+std::vector<int> stable_order(int n, Before before) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        int i = j;
+        for (; i > 0 && before(j, order[i - 1]); --i) {
+            order[i] = order[i - 1];
+        }
+        order[i] = j;
+    }
+    return order;
+}
+
+inline double hypot2(double a, double b) {
+    const double x = std::fabs(a), y = std::fabs(b);
+    const double p = std::max(x, y), q = std::min(x, y);
+    if (p == 0.0) {
+        return 0.0;
+    }
+    return p * std::sqrt(1.0 + (q / p) * (q / p));
+}
+
+inline double norm2(const double* x, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) {
+        s = std::max(s, std::fabs(x[i]));
+    }
+    if (s == 0.0) {
+        return 0.0;
+    }
+    double q = 0.0;
+    for (int i = 0; i < n; ++i) {
+        q = q + (x[i] / s) * (x[i] / s);
+    }
+    return s * std::sqrt(q);
+}
+
+/// v times 2^e, in steps of at most 1000 in magnitude.
+inline void scale(Array& v, int e) {
+    while (e != 0) {
+        const int step = std::max(-1000, std::min(1000, e));
+        for (double& x : v) {
+            x = x * std::ldexp(1.0, step);
+        }
+        e -= step;
+    }
+}
+
+inline int exponent_of(const Array& v) {
+    double largest = 0.0;
+    for (double x : v) {
+        largest = std::max(largest, std::fabs(x));
+    }
+    int e = 0;
+    if (largest > 0.0) {
+        std::frexp(largest, &e);
+    }
+    return e;
+}
+
+/// Symmetric_Eigen of the n x n a (lower triangle read): values ascending, and when
+/// vectors is not null the eigenvectors by columns. False when the iteration fails.
+inline bool symmetric_eigen(const Array& a, int n, Array& values, Array* vectors) {
+    values.assign(static_cast<std::size_t>(n), 0.0);
+    if (vectors) {
+        vectors->assign(static_cast<std::size_t>(n) * n, 0.0);
+    }
+    if (n == 0) {
+        return true;
+    }
+    Array w(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            w[at(i, j, n)] = a[at(i, j, n)];
+        }
+    }
+    const int ex = exponent_of(w);
+    scale(w, -ex);
+    // The reduction: reflector i in row i right of the diagonal.
+    Array d(n), e(n, 0.0), tau(n, 0.0);
+    for (int i = 0; i + 1 < n; ++i) {
+        const int k = n - i - 1;
+        Array x(k);
+        for (int r = 0; r < k; ++r) {
+            x[r] = w[at(i + 1 + r, i, n)];
+        }
+        d[i] = w[at(i, i, n)];
+        // A column below 2^-900 scaled into the normal range, in steps of 2^600.
+        double largest = 0.0;
+        for (double value : x) {
+            largest = std::max(largest, std::fabs(value));
+        }
+        int shift = 0;
+        if (largest > 0.0 && largest < 0x1p-900) {
+            std::frexp(largest, &shift);
+        }
+        auto times_two_to = [](double& value, int power) {
+            while (power != 0) {
+                const int step = std::max(-600, std::min(600, power));
+                value = value * std::ldexp(1.0, step);
+                power -= step;
+            }
+        };
+        for (double& value : x) {
+            times_two_to(value, -shift);
+        }
+        const double xnorm = norm2(x.data() + 1, k - 1);
+        if (xnorm == 0.0) {
+            for (double& value : x) {
+                times_two_to(value, shift);
+            }
+            tau[i] = 0.0;
+            e[i] = x[0];
+            for (int r = 0; r < k; ++r) {
+                w[at(i, i + 1 + r, n)] = x[r];
+            }
+            continue;
+        }
+        const double alpha = x[0];
+        const double beta = alpha >= 0.0 ? -hypot2(alpha, xnorm) : hypot2(alpha, xnorm);
+        const double t = (beta - alpha) / beta;
+        Array v(k);
+        v[0] = 1.0;
+        for (int r = 1; r < k; ++r) {
+            v[r] = x[r] / (alpha - beta);
+        }
+        tau[i] = t;
+        e[i] = beta;
+        times_two_to(e[i], shift);
+        auto b = [&](int r, int c) -> double& { return w[at(i + 1 + r, i + 1 + c, n)]; };
+        Array y(k, 0.0);
+        for (int r = 0; r < k; ++r) {
+            double s = 0.0;
+            for (int c = 0; c <= r; ++c) {
+                s = s + b(r, c) * v[c];
+            }
+            y[r] = y[r] + s;
+            for (int c = 0; c < r; ++c) {
+                y[c] = y[c] + b(r, c) * v[r];
+            }
+        }
+        double pv = 0.0;
+        for (int r = 0; r < k; ++r) {
+            y[r] = t * y[r];
+            pv = pv + y[r] * v[r];
+        }
+        const double alpha2 = -(t * 0.5) * pv;
+        Array ww(k);
+        for (int r = 0; r < k; ++r) {
+            ww[r] = y[r] + alpha2 * v[r];
+        }
+        for (int r = 0; r < k; ++r) {
+            for (int c = 0; c <= r; ++c) {
+                b(r, c) = (b(r, c) - v[r] * ww[c]) - ww[r] * v[c];
+            }
+        }
+        for (int r = 0; r < k; ++r) {
+            w[at(i, i + 1 + r, n)] = v[r];
+        }
+    }
+    d[n - 1] = w[at(n - 1, n - 1, n)];
+    // z = Q^T, built from the identity by groups of 32 reflectors from the last one down:
+    // B = B - ((B V) T^T) V^T on the trailing block, each product a textbook loop.
+    Array z;
+    if (vectors) {
+        z.assign(static_cast<std::size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            z[at(i, i, n)] = 1.0;
+        }
+        auto times = [](const Array& p, const Array& q, int rows, int inner, int columns) {
+            Array out(static_cast<std::size_t>(rows) * columns);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    double sum = 0.0;
+                    for (int t = 0; t < inner; ++t) {
+                        sum = sum + p[at(r, t, inner)] * q[at(t, c, columns)];
+                    }
+                    out[at(r, c, columns)] = sum;
+                }
+            }
+            return out;
+        };
+        for (int end = n - 1; end > 0; end -= 32) {
+            const int j = std::max(0, end - 32), nb = end - j, k = n - j - 1;
+            Array vm(static_cast<std::size_t>(k) * nb, 0.0), vtm(static_cast<std::size_t>(nb) * k, 0.0);
+            for (int c = 0; c < nb; ++c) {
+                for (int r = c; r < k; ++r) {
+                    const double x = r == c ? 1.0 : w[at(j + c, j + 1 + r, n)];
+                    vm[at(r, c, nb)] = x;
+                    vtm[at(c, r, k)] = x;
+                }
+            }
+            Array t(static_cast<std::size_t>(nb) * nb, 0.0), tt(t.size());
+            for (int c = 0; c < nb; ++c) {
+                Array wv(c);
+                for (int q = 0; q < c; ++q) {
+                    double sum = 0.0;
+                    for (int r = c; r < k; ++r) {
+                        sum = sum + vm[at(r, q, nb)] * vm[at(r, c, nb)];
+                    }
+                    wv[q] = -tau[j + c] * sum;
+                }
+                for (int q = 0; q < c; ++q) {
+                    double sum = 0.0;
+                    for (int p = q; p < c; ++p) {
+                        sum = sum + t[at(q, p, nb)] * wv[p];
+                    }
+                    t[at(q, c, nb)] = sum;
+                }
+                t[at(c, c, nb)] = tau[j + c];
+            }
+            for (int r = 0; r < nb; ++r) {
+                for (int c = 0; c < nb; ++c) {
+                    tt[at(r, c, nb)] = t[at(c, r, nb)];
+                }
+            }
+            Array b(static_cast<std::size_t>(k) * k);
+            for (int r = 0; r < k; ++r) {
+                for (int c = 0; c < k; ++c) {
+                    b[at(r, c, k)] = z[at(j + 1 + r, j + 1 + c, n)];
+                }
+            }
+            const Array prod = times(times(times(b, vm, k, k, nb), tt, k, nb, nb), vtm, k, nb, k);
+            for (int r = 0; r < k; ++r) {
+                for (int c = 0; c < k; ++c) {
+                    z[at(j + 1 + r, j + 1 + c, n)] = z[at(j + 1 + r, j + 1 + c, n)] - prod[at(r, c, k)];
+                }
+            }
+        }
+    }
+    // The QL iteration.
+    double big = 0.0;
+    for (int i = 0; i < n; ++i) {
+        big = std::max(big, std::fabs(d[i]));
+        if (i + 1 < n) {
+            big = std::max(big, std::fabs(e[i]));
+        }
+    }
+    const double eps = DBL_EPSILON, floor = eps * eps * big;
+    e[n - 1] = 0.0;
+    long long iterations = 0;
+    for (int l = 0; l < n; ++l) {
+        for (;;) {
+            int m = l;
+            while (m < n - 1 && !(std::fabs(e[m]) <= eps * (std::fabs(d[m]) + std::fabs(d[m + 1])) ||
+                                  std::fabs(e[m]) <= floor || std::fabs(e[m]) < DBL_MIN)) {
+                ++m;
+            }
+            if (m == l) {
+                break;
+            }
+            if (++iterations > 30LL * n) {
+                return false;
+            }
+            double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+            double r = hypot2(g, 1.0);
+            g = d[m] - d[l] + e[l] / (g + (g >= 0.0 ? r : -r));
+            double s = 1.0, c = 1.0, p = 0.0;
+            bool restart = false;
+            for (int i = m - 1; i >= l; --i) {
+                const double f = s * e[i], bb = c * e[i];
+                r = hypot2(f, g);
+                e[i + 1] = r;
+                if (r == 0.0) {
+                    d[i + 1] = d[i + 1] - p;
+                    e[m] = 0.0;
+                    restart = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i + 1] - p;
+                r = (d[i] - g) * s + 2.0 * c * bb;
+                p = s * r;
+                d[i + 1] = g + p;
+                g = c * r - bb;
+                for (int k = 0; vectors && k < n; ++k) {
+                    const double lower = z[at(i + 1, k, n)], upper = z[at(i, k, n)];
+                    z[at(i + 1, k, n)] = s * upper + c * lower;
+                    z[at(i, k, n)] = c * upper - s * lower;
+                }
+            }
+            if (restart) {
+                continue;
+            }
+            d[l] = d[l] - p;
+            e[l] = g;
+            e[m] = 0.0;
+        }
+    }
+    const std::vector<int> order = stable_order(n, [&](int x, int y) { return d[x] < d[y]; });
+    for (int j = 0; j < n; ++j) {
+        values[j] = d[order[j]];
+        for (int i = 0; vectors && i < n; ++i) {
+            (*vectors)[at(i, j, n)] = z[at(order[j], i, n)];
+        }
+    }
+    scale(values, ex);
+    return true;
+}
+
+/// The thin SVD of the m x n a: s descending, and when u is not null u (m x r) and v
+/// (n x r). False when the rotations do not converge.
+inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v) {
+    const int k = std::min(m, n), l = std::max(m, n);
+    const bool tall = m >= n;
+    s.assign(static_cast<std::size_t>(k), 0.0);
+    if (u) {
+        u->assign(static_cast<std::size_t>(m) * k, 0.0);
+        v->assign(static_cast<std::size_t>(n) * k, 0.0);
+    }
+    if (k == 0) {
+        return true;
+    }
+    Array g(static_cast<std::size_t>(k) * l);
+    for (int i = 0; i < k; ++i) {
+        for (int c = 0; c < l; ++c) {
+            g[at(i, c, l)] = tall ? a[at(c, i, n)] : a[at(i, c, n)];
+        }
+    }
+    const int ex = exponent_of(g);
+    scale(g, -ex);
+    Array vt(static_cast<std::size_t>(k) * k, 0.0);
+    for (int i = 0; i < k; ++i) {
+        vt[at(i, i, k)] = 1.0;
+    }
+    auto dot = [&](int p, int q) {
+        double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int c = 0; c < l; ++c) {
+            lanes[c % 4] = lanes[c % 4] + g[at(p, c, l)] * g[at(q, c, l)];
+        }
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    };
+    Array norms(k);
+    for (int p = 0; p < k; ++p) {
+        norms[p] = dot(p, p);
+    }
+    const double tol = DBL_EPSILON * std::sqrt(static_cast<double>(l));
+    bool converged = false;
+    for (int sweep = 0; sweep < 80 && !converged; ++sweep) {
+        converged = true;
+        for (int p = 0; p + 1 < k; ++p) {
+            int largest = p;
+            for (int q = p + 1; q < k; ++q) {
+                largest = norms[q] > norms[largest] ? q : largest;
+            }
+            if (largest != p) {
+                for (int c = 0; c < l; ++c) {
+                    std::swap(g[at(p, c, l)], g[at(largest, c, l)]);
+                }
+                for (int c = 0; c < k; ++c) {
+                    std::swap(vt[at(p, c, k)], vt[at(largest, c, k)]);
+                }
+                std::swap(norms[p], norms[largest]);
+            }
+            for (int q = p + 1; q < k; ++q) {
+                if (!(norms[p] >= 0x1p-968 && norms[q] >= 0x1p-968)) {
+                    continue;
+                }
+                const double gamma = dot(p, q);
+                if (!(std::fabs(gamma) > tol * std::sqrt(norms[p]) * std::sqrt(norms[q]))) {
+                    continue;
+                }
+                converged = false;
+                const double zeta = (norms[q] - norms[p]) / (2.0 * gamma);
+                const double t =
+                    (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + hypot2(1.0, zeta));
+                const double c = 1.0 / std::sqrt(1.0 + t * t), sn = c * t;
+                for (int col = 0; col < l; ++col) {
+                    const double x = g[at(p, col, l)], y = g[at(q, col, l)];
+                    g[at(p, col, l)] = c * x - sn * y;
+                    g[at(q, col, l)] = sn * x + c * y;
+                }
+                for (int col = 0; col < k; ++col) {
+                    const double x = vt[at(p, col, k)], y = vt[at(q, col, k)];
+                    vt[at(p, col, k)] = c * x - sn * y;
+                    vt[at(q, col, k)] = sn * x + c * y;
+                }
+                norms[p] = dot(p, p);
+                norms[q] = dot(q, q);
+            }
+        }
+    }
+    if (!converged) {
+        return false;
+    }
+    for (int i = 0; i < k; ++i) {
+        norms[i] = norms[i] < 0x1p-968 ? 0.0 : norm2(&g[at(i, 0, l)], l);
+    }
+    const std::vector<int> order =
+        stable_order(k, [&](int x, int y) { return norms[x] > norms[y]; });
+    for (int j = 0; j < k; ++j) {
+        s[j] = norms[order[j]];
+    }
+    if (u) {
+        // Unit rows, then the completion: each from the unit vector e(t) of least column
+        // sum of squares so far, by two Gram-Schmidt passes.
+        Array y(static_cast<std::size_t>(k) * l, 0.0);
+        int unit = 0;
+        while (unit < k && s[unit] > 0.0) {
+            for (int c = 0; c < l; ++c) {
+                y[at(unit, c, l)] = g[at(order[unit], c, l)] / s[unit];
+            }
+            ++unit;
+        }
+        for (int j = unit; j < k; ++j) {
+            Array r(l, 0.0);
+            for (int i = 0; i < j; ++i) {
+                for (int c = 0; c < l; ++c) {
+                    r[c] = r[c] + y[at(i, c, l)] * y[at(i, c, l)];
+                }
+            }
+            int t = 0;
+            for (int c = 1; c < l; ++c) {
+                t = r[c] < r[t] ? c : t;
+            }
+            Array row(l, 0.0);
+            row[t] = 1.0;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < j; ++i) {
+                    double dp = 0.0;
+                    for (int c = 0; c < l; ++c) {
+                        dp = dp + y[at(i, c, l)] * row[c];
+                    }
+                    for (int c = 0; c < l; ++c) {
+                        row[c] = row[c] - dp * y[at(i, c, l)];
+                    }
+                }
+            }
+            const double nr = norm2(row.data(), l);
+            for (int c = 0; c < l; ++c) {
+                y[at(j, c, l)] = row[c] / nr;
+            }
+        }
+        Array& long_side = tall ? *u : *v;
+        Array& short_side = tall ? *v : *u;
+        for (int j = 0; j < k; ++j) {
+            for (int i = 0; i < l; ++i) {
+                long_side[at(i, j, k)] = y[at(j, i, l)];
+            }
+            for (int i = 0; i < k; ++i) {
+                short_side[at(i, j, k)] = vt[at(order[j], i, k)];
+            }
+        }
+    }
+    scale(s, ex);
+    return true;
+}
+
+}  // namespace decomposition_reference
+}  // namespace norvalin_test
+
+#endif  // NORVALIN_TESTS_DECOMPOSITION_REFERENCE_H
