@@ -58,8 +58,11 @@ for entry in "${cross[@]}"; do
     "$triplet-objdump" -d "$dir.canary.o" >&2
     exit 1
   fi
+  # Without jump tables: ppc64le keeps them in .text, where objdump decodes their
+  # negative offsets as instructions (0xfffffdb8 reads as fmsub). Switch lowering does not
+  # touch the arithmetic, so the check still sees every multiplication as shipped.
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-    --toolchain "$PWD/cmake/toolchains/$triplet.cmake" -DCMAKE_CXX_FLAGS="$flags" \
+    --toolchain "$PWD/cmake/toolchains/$triplet.cmake" -DCMAKE_CXX_FLAGS="$flags -fno-jump-tables" \
     -DNORVALIN_BUILD_TESTS=OFF -DNORVALIN_BUILD_DEMO=OFF -DNORVALIN_BUILD_EXAMPLES=OFF \
     -DNORVALIN_INSTALL=OFF >/dev/null
   cmake --build "$dir" --target norvalin -j 4 >/dev/null

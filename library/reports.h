@@ -184,7 +184,6 @@ constexpr Report kValueCount{"::NMatrix", "The number of values does not match t
 constexpr Report kVectorValueCount{"::NVector", "The number of values does not match the shape."};
 constexpr Report kDot{"::Dot", "The lengths of two vectors are not equal."};
 // NDecompositions.cpp.
-constexpr const char* kNotSquare = "Specified matrix is not square.";
 constexpr const char* kInvalidShape = "The shape of the matrix is invalid.";
 constexpr const char* kNotFinite = "The matrix has an element that is not finite.";
 constexpr const char* kNoConvergence = "The iteration did not converge.";
