@@ -192,6 +192,7 @@ def main(results, build, md_path, dat_path):
     for key, label in (("eigen", "Eigen -march=native"), ("eigen_default", "Eigen, default flags"),
                        ("openblas", "OpenBLAS")):
         w(f"- {label}: {context.get(key, 'not found, baseline skipped')}")
+    core = "?"
     if "openblas" in context:
         core = context["openblas"].rpartition("; core ")[2] or "?"
         request = read_text(os.path.join(results, "openblas_core.txt"))
@@ -470,36 +471,48 @@ def main(results, build, md_path, dat_path):
     def verdict(ok):
         return "**met**" if ok else "**missed**"
 
-    r = ratio(g("product/norvalin/512"), g("product/literal/512"))
-    if r is not None:
-        w(f"- Product n = 512, AVX2 dispatch, ≥ 15× the literal loop: {fmt(r)}× {verdict(r >= 15)}")
-    r = ratio(g("product/norvalin_generic/512"), g("product/literal/512"))
-    if r is not None:
-        w(f"- Product n = 512, dispatch disabled (default x86-64 target), ≥ 5×: {fmt(r)}×"
-          f" {verdict(r >= 5)}")
-    square_sizes = [64, 128, 256, 512, 1024, 2048]
-    one = [(n, ratio(g(f"product/norvalin/{n}"), g(f"product/openblas/{n}"))) for n in square_sizes]
-    one = [(n, r) for n, r in one if r is not None]
-    if one:
-        worst = min(one, key=lambda x: x[1])
-        w(f"- One thread, n = 64 … 2048, ≥ 0.85× OpenBLAS at every size: lowest {fmt(worst[1])}×"
-          f" at n = {worst[0]} ({', '.join(f'{n}: {fmt(r)}' for n, r in one)})"
-          f" {verdict(worst[1] >= 0.85)}")
-    ahead = [(n, ratio(g(f"product/norvalin/{n}"), g(f"product/eigen/{n}"))) for n in square_sizes]
-    ahead = [(n, r) for n, r in ahead if r is not None]
-    if ahead:
-        worst = min(ahead, key=lambda x: x[1])
-        w(f"- One thread, ahead of Eigen -march=native at every size: lowest {fmt(worst[1])}× at"
-          f" n = {worst[0]} {verdict(worst[1] >= 1.0)}")
-    many = [(n, ratio(g(f"product_threads/norvalin/{n}/{every}"),
-                      g(f"product_threads/openblas/{n}/{every}")))
-            for n in thread_sizes]
-    many = [(n, r) for n, r in many if r is not None]
-    if many:
-        ok = all(r >= (0.7 if n == 2048 else 0.9) for n, r in many)
-        w(f"- {every} threads (every CPU), ≥ 0.9× OpenBLAS on as many for n ≤ 1024 and ≥ 0.7×"
-          f" at 2048: "
-          + ", ".join(f"{n}: {fmt(r)}" for n, r in many) + f" {verdict(ok)}")
+    def lowest(pairs):
+        pairs = [(k, r) for k, r in pairs if r is not None]
+        return (min(pairs, key=lambda x: x[1]), pairs) if pairs else (None, pairs)
+
+    def listing(pairs):
+        return ", ".join(f"{k}: {fmt(r)}" for k, r in pairs)
+
+    big = [256, 512, 1024, 2048]
+    for peer, label, bound in (("openblas", f"OpenBLAS ({core} core)", 1.0),
+                               ("eigen", "Eigen -march=native", 1.25)):
+        worst, pairs = lowest([(n, ratio(g(f"product/norvalin/{n}"), g(f"product/{peer}/{n}")))
+                               for n in big])
+        if worst:
+            w(f"- Multi, one thread, n = 256 … 2048, ≥ {bound}× {label}: lowest {fmt(worst[1])}×"
+              f" at n = {worst[0]} ({listing(pairs)}) {verdict(worst[1] >= bound)}")
+    worst, pairs = lowest([(n, ratio(g(f"product/norvalin_avx2/{n}"), g(f"product/openblas/{n}")))
+                           for n in square_sizes])
+    if worst:
+        w(f"- The AVX2 kernel (AVX-512 off), one thread, n = 64 … 2048, ≥ 1.0× OpenBLAS"
+          f" ({core} core: on an AVX-512 processor its AVX-512 kernel, a stricter peer than"
+          f" an AVX2 machine's): lowest {fmt(worst[1])}× at n = {worst[0]} ({listing(pairs)})"
+          f" {verdict(worst[1] >= 1.0)}")
+    for shape, label in (("matrix_vector", "matrix × vector"), ("vector_matrix", "vector × matrix")):
+        worst, pairs = lowest([(n, ratio(g(f"narrow/norvalin/{shape}/{n}"),
+                                         g(f"narrow/eigen/{shape}/{n}")))
+                               for n in (1024, 2048, 4096)])
+        if worst:
+            w(f"- {label}, n = 1024 … 4096, ≥ 1.0× Eigen -march=native: lowest {fmt(worst[1])}×"
+              f" at n = {worst[0]} ({listing(pairs)}) {verdict(worst[1] >= 1.0)}")
+    worst, pairs = lowest([(n, ratio(t(main_runs, f"small/eigen/{n}"), t(main_runs, f"small/norvalin/{n}")))
+                           for n in range(2, 9)])
+    if worst:
+        w(f"- 2 × 2 … 8 × 8 into an existing receiver, no slower than Eigen's dynamic-size"
+          f" matrix (speed ratio ≥ 1): lowest {fmt(worst[1])} at n = {worst[0]}"
+          f" ({listing(pairs)}) {verdict(worst[1] >= 1.0)}")
+    worst, pairs = lowest([(f"{n} on {t_}", ratio(g(f"product_threads/norvalin/{n}/{t_}"),
+                                                g(f"product_threads/openblas/{n}/{t_}")))
+                           for n in thread_sizes if n >= 256 for t_ in thread_counts[1:]])
+    if worst:
+        w(f"- Multi(a, b, T), T = 2 … {every}, n ≥ 256, ≥ 1.0× OpenBLAS on as many threads:"
+          f" lowest {fmt(worst[1])}× at n = {worst[0]} ({listing(pairs)})"
+          f" {verdict(worst[1] >= 1.0)}")
     slower = []
     for n in thread_sizes:
         one_thread = g(f"product_threads/norvalin/{n}/1")
@@ -509,10 +522,11 @@ def main(results, build, md_path, dat_path):
                 slower.append(f"n = {n} on {threads}: {fmt(r)}×")
     w("- Multi(a, b, T) never slower than on one thread: " +
       (("slower at " + "; ".join(slower) + " **missed**") if slower else "**met**"))
-    flags = [ident(f"product/{k}/{n}") for k in ("norvalin", "norvalin_generic") for n in sizes]
+    flags = [ident(f"product/{k}/{n}") for k in ("norvalin", "norvalin_generic", "norvalin_avx2",
+                                                  "norvalin_avx512") for n in sizes]
     flags += [ident(f"product_threads/norvalin/{n}/{t_}") for n in thread_sizes for t_ in thread_counts]
     flags = [f for f in flags if f is not None]
-    w(f"- Bit-identical to the literal loop, both variants and every team: {verdict(all(flags))}")
+    w(f"- Bit-identical to the literal loop, every variant and every team: {verdict(all(flags))}")
     for n in (512, 2048, 4096):
         m = t(main_runs, f"matrix/memcpy/{n}")
         for name, label in (("add/norvalin", "Add"), ("sub/norvalin", "Sub")):

@@ -17,7 +17,14 @@ import sys
 BEGIN = "<!-- solvers section: written by bench/solvers_report.py -->"
 END = "<!-- end of solvers section -->"
 SIZES = (64, 128, 256, 512, 1024, 2048)
-TARGET = 0.5  # Solve and Cholesky at least half as fast as dgesv and dpotrf, n >= 512
+# (operation, LAPACK routine, label, least ratio at n >= 512)
+TARGETS = (
+    ("solve", "dgesv", "Solve, one right-hand side", 0.9),
+    ("solve_n", "dgesv", "Solve, n right-hand sides", 0.9),
+    ("inverse", "dgetrf + dgetri", "Inverse", 0.9),
+    ("least_squares", "dgels", "Least_Squares", 0.8),
+    ("cholesky", "dpotrf", "Cholesky", 1.0),
+)
 # name in the benchmark, label, the LAPACK routines, Eigen's call, the operation count
 OPERATIONS = (
     ("solve", "Solve, one right-hand side", "dgesv", "PartialPivLU::solve", "2n³/3"),
@@ -93,20 +100,23 @@ def section(medians, cvs, context, load_before, load_after):
                          f" | {fmt(ratio(mine, g(op, 'lapacke', n)))}"
                          f" | {fmt(ratio(mine, g(op, 'eigen', n)))} | {fmt(cv, 2)} |")
         lines.append("")
-    lines.append("Targets, n ≥ 512: Solve at least 0.5 × dgesv, Cholesky at least 0.5 × dpotrf.")
+    lines.append("Targets, n ≥ 512: Solve (1 and n right-hand sides) and Inverse at least 0.9 ×"
+                 " LAPACK, Least_Squares at least 0.8 × dgels, Cholesky at least 1.0 × dpotrf.")
     lines.append("")
-    for op, peer, label in (("solve", "dgesv", "Solve"), ("cholesky", "dpotrf", "Cholesky")):
+    for op, peer, label, target in TARGETS:
         ratios = [ratio(g(op, "norvalin", n), g(op, "lapacke", n)) for n in SIZES if n >= 512]
         ratios = [r for r in ratios if r is not None]
         if not ratios:
             lines.append(f"- {label}: no {peer} baseline in this run.")
             continue
         low, high = min(ratios), max(ratios)
-        verdict = "met" if low >= TARGET else "missed"
-        lines.append(f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET}"
-                     f" {verdict} (by a factor of {fmt(TARGET / low)} at the worst size)"
-                     if verdict == "missed" else
-                     f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target {TARGET} met")
+        if low >= target:
+            lines.append(f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target"
+                         f" {target} met")
+        else:
+            lines.append(f"- {label} ÷ {peer} at n ≥ 512: {fmt(low)} to {fmt(high)}; target"
+                         f" {target} missed (by a factor of {fmt(target / low)} at the worst"
+                         " size)")
     lines += ["", "![Norvalin's solvers' speed as a fraction of LAPACK's, against n](solvers.png)",
               ""]
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "solvers_notes.md")
