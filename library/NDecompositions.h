@@ -101,6 +101,33 @@ NORVALIN_EXPORT double Condition_2(const NMatrix& a);
 
 ///@}
 
+/// \name General eigenvalues
+/// The eigenvalues of a general (nonsymmetric) square matrix, defined in
+/// NDecompositions_general.cpp over detail/hessenberg_qr.h: Householder reduction to
+/// upper Hessenberg form, then the implicit double-shift QR iteration to real Schur form
+/// (no balancing; the operand is scaled exactly by a power of two first, as the
+/// decompositions above are). Receivers, staging and memory exhaustion as above.
+///
+/// Refusals write one report at "<class name of a>::General_Eigenvalues" and return 1,
+/// leaving both receivers unchanged: "Specified matrix is not square." (a negative
+/// dimension too), "The matrix has an element that is not finite." (any element), "The
+/// iteration did not converge." (past 30 n QR sweeps in all).
+///
+///     Norvalin::NMatrix a{{0, -1}, {1, 0}};
+///     Norvalin::NMatrix re, im;
+///     if (Norvalin::General_Eigenvalues(re, im, a) == 0) { /* re: 0, 0; im: 1, -1 */ }
+///@{
+
+/// The eigenvalues real(i) + i imaginary(i) of the n x n a, each receiver n x 1.
+/// Their order is that of the diagonal of the real Schur form the iteration reaches
+/// (the order in which the deflation finds them, each at its own row): a real
+/// eigenvalue has imaginary part exactly 0.0; a complex pair takes two adjacent rows,
+/// with equal real parts and opposite imaginary parts, the positive one first.
+[[nodiscard]] NORVALIN_EXPORT int General_Eigenvalues(NMatrix& real, NMatrix& imaginary,
+                                                      const NMatrix& a);
+
+///@}
+
 }  // namespace Norvalin
 
 #endif  // NORVALIN_NDECOMPOSITIONS_H
