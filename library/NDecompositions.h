@@ -101,6 +101,35 @@ NORVALIN_EXPORT double Condition_2(const NMatrix& a);
 
 ///@}
 
+/// \name Value forms
+/// The decompositions of one result as new owned matrices, defined in
+/// NDecompositions_values.cpp: each runs the receiver form above into a new matrix of
+/// zeros of its result's shape (a negative dimension taken as 0), so it refuses exactly
+/// as that form does (the same report at "<class name of a>::<function>") and then
+/// returns those zeros. Null_Space, whose width depends on the rank, returns a 0 x 0
+/// matrix on refusal.
+///
+///     Norvalin::NMatrix s = Norvalin::Singular_Values(Norvalin::NMatrix{{3, 0}, {0, 4}});
+///@{
+
+/// The eigenvalues of the symmetric a, ascending, n x 1 (lower triangle read); zeros of
+/// rows x 1 on refusal.
+NORVALIN_EXPORT NMatrix Symmetric_Eigen(const NMatrix& a);
+/// The singular values of a, descending, min(m, n) x 1; zeros of that shape on refusal.
+NORVALIN_EXPORT NMatrix Singular_Values(const NMatrix& a);
+/// The pseudo-inverse of the m x n a, n x m; zeros of n x m on refusal.
+NORVALIN_EXPORT NMatrix Pseudo_Inverse(const NMatrix& a);
+/// An orthonormal basis of a's null space, n x (n - rank); 0 x 0 on refusal.
+NORVALIN_EXPORT NMatrix Null_Space(const NMatrix& a);
+/// The minimum-norm least-squares solution of a x = b, n x k, with Rank's default
+/// tolerance; zeros of n x k on refusal.
+NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b);
+/// Minimum_Norm_Least_Squares with the singular values above `tolerance` (>= 0).
+NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b,
+                                                   double tolerance);
+
+///@}
+
 /// \name General eigenvalues
 /// The eigenvalues of a general (nonsymmetric) square matrix, defined in
 /// NDecompositions_general.cpp over detail/hessenberg_qr.h: Householder reduction to
