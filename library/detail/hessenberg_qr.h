@@ -74,7 +74,7 @@
 namespace Norvalin {
 namespace kernels {
 
-/// The QR sweeps allowed per eigenvalue, counted over all of them (as LAPACK's dhseqr).
+/// The QR sweeps allowed per eigenvalue, counted over all of them (as EISPACK's hqr).
 constexpr int kHqrIterations = 30;
 
 bool hessenberg_eigenvalues(double* h, int n, double* wr, double* wi, double* work);
