@@ -101,6 +101,62 @@ NORVALIN_EXPORT double Condition_2(const NMatrix& a);
 
 ///@}
 
+/// \name Value forms
+/// The decompositions of one result as new owned matrices, defined in
+/// NDecompositions_values.cpp: each runs the receiver form above into a new matrix of
+/// zeros of its result's shape (a negative dimension taken as 0), so it refuses exactly
+/// as that form does (the same report at "<class name of a>::<function>") and then
+/// returns those zeros. Null_Space, whose width depends on the rank, returns a 0 x 0
+/// matrix on refusal.
+///
+///     Norvalin::NMatrix s = Norvalin::Singular_Values(Norvalin::NMatrix{{3, 0}, {0, 4}});
+///@{
+
+/// The eigenvalues of the symmetric a, ascending, n x 1 (lower triangle read); zeros of
+/// rows x 1 on refusal.
+NORVALIN_EXPORT NMatrix Symmetric_Eigen(const NMatrix& a);
+/// The singular values of a, descending, min(m, n) x 1; zeros of that shape on refusal.
+NORVALIN_EXPORT NMatrix Singular_Values(const NMatrix& a);
+/// The pseudo-inverse of the m x n a, n x m; zeros of n x m on refusal.
+NORVALIN_EXPORT NMatrix Pseudo_Inverse(const NMatrix& a);
+/// An orthonormal basis of a's null space, n x (n - rank); 0 x 0 on refusal.
+NORVALIN_EXPORT NMatrix Null_Space(const NMatrix& a);
+/// The minimum-norm least-squares solution of a x = b, n x k, with Rank's default
+/// tolerance; zeros of n x k on refusal.
+NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b);
+/// Minimum_Norm_Least_Squares with the singular values above `tolerance` (>= 0).
+NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b,
+                                                   double tolerance);
+
+///@}
+
+/// \name General eigenvalues
+/// The eigenvalues of a general (nonsymmetric) square matrix, defined in
+/// NDecompositions_general.cpp over detail/hessenberg_qr.h: Householder reduction to
+/// upper Hessenberg form, then the implicit double-shift QR iteration to real Schur form
+/// (no balancing; the operand is scaled exactly by a power of two first, as the
+/// decompositions above are). Receivers, staging and memory exhaustion as above.
+///
+/// Refusals write one report at "<class name of a>::General_Eigenvalues" and return 1,
+/// leaving both receivers unchanged: "Specified matrix is not square." (a negative
+/// dimension too), "The matrix has an element that is not finite." (any element), "The
+/// iteration did not converge." (past 30 n QR sweeps in all).
+///
+///     Norvalin::NMatrix a{{0, -1}, {1, 0}};
+///     Norvalin::NMatrix re, im;
+///     if (Norvalin::General_Eigenvalues(re, im, a) == 0) { /* re: 0, 0; im: 1, -1 */ }
+///@{
+
+/// The eigenvalues real(i) + i imaginary(i) of the n x n a, each receiver n x 1.
+/// Their order is that of the diagonal of the real Schur form the iteration reaches
+/// (the order in which the deflation finds them, each at its own row): a real
+/// eigenvalue has imaginary part exactly 0.0; a complex pair takes two adjacent rows,
+/// with equal real parts and opposite imaginary parts, the positive one first.
+[[nodiscard]] NORVALIN_EXPORT int General_Eigenvalues(NMatrix& real, NMatrix& imaginary,
+                                                      const NMatrix& a);
+
+///@}
+
 }  // namespace Norvalin
 
 #endif  // NORVALIN_NDECOMPOSITIONS_H

@@ -218,6 +218,10 @@ constexpr Report kMinimumNormSizes{"::Minimum_Norm_Least_Squares", kSizes};
 constexpr Report kMinimumNormFinite{"::Minimum_Norm_Least_Squares", kNotFinite};
 constexpr Report kMinimumNormConvergence{"::Minimum_Norm_Least_Squares", kNoConvergence};
 constexpr Report kMinimumNormTolerance{"::Minimum_Norm_Least_Squares", kInvalidTolerance};
+// NDecompositions_general.cpp.
+constexpr Report kGeneralEigenShape{"::General_Eigenvalues", kNotSquare};
+constexpr Report kGeneralEigenFinite{"::General_Eigenvalues", kNotFinite};
+constexpr Report kGeneralEigenConvergence{"::General_Eigenvalues", kNoConvergence};
 
 /// Writes `report` at the class name of `concerned`.
 inline void write(const NObject& concerned, const Report& report) {

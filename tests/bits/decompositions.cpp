@@ -84,4 +84,40 @@ void decompositions(Generator& g, Digest& d) {
     d.done();
 }
 
+/// The general eigenvalues of square operands of every kind (refusals included), and of
+/// a rotation block, a companion matrix and a Jordan block perturbed in its corner.
+void general_eigenvalues(Generator& g, Digest& d) {
+    for (const int n : {0, 1, 2, 3, 4, 7, 16, 33}) {
+        for (const Kind kind : kKinds) {
+            NMatrix a = random_matrix(g, n, n, kind);
+            NMatrix re, im;
+            d.integer(General_Eigenvalues(re, im, a));
+            d.matrix(re, Nans::Canonical);
+            d.matrix(im, Nans::Canonical);
+            d.done();
+        }
+    }
+    for (const Kind kind : {Kind::Huge, Kind::Tiny}) {
+        NMatrix a = random_matrix(g, 12, 12, kind);
+        NMatrix re, im;
+        d.integer(General_Eigenvalues(re, im, a));
+        d.matrix(re, Nans::Canonical);
+        d.matrix(im, Nans::Canonical);
+        d.done();
+    }
+    const NMatrix fixed[] = {NMatrix{{0, -1}, {1, 0}},
+                             NMatrix{{6, -11, 6}, {1, 0, 0}, {0, 1, 0}},
+                             NMatrix{{2, 1, 0}, {0, 2, 1}, {0.5, 0, 2}}};
+    for (const NMatrix& a : fixed) {
+        NMatrix re, im;
+        d.integer(General_Eigenvalues(re, im, a));
+        d.matrix(re, Nans::Canonical);
+        d.matrix(im, Nans::Canonical);
+        d.done();
+    }
+    NMatrix re, im;
+    d.integer(General_Eigenvalues(re, im, NMatrix(2, 3)));
+    d.done();
+}
+
 }  // namespace norvalin_bits

@@ -59,6 +59,7 @@ const Operation kOperations[] = {
     {"Row/Column sums,bcast", rowwise},
     {"Min/Max/Mean,Dot", extremes_mean_dot},
     {"Decompositions", decompositions},
+    {"General_Eigenvalues", general_eigenvalues},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.

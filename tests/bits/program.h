@@ -141,6 +141,8 @@ void norm(Generator& g, Digest& d);
 void dot_product(Generator& g, Digest& d);
 /// The decompositions (decompositions.cpp).
 void decompositions(Generator& g, Digest& d);
+/// The general eigenvalues (decompositions.cpp).
+void general_eigenvalues(Generator& g, Digest& d);
 void cross_product(Generator& g, Digest& d);
 void range_copy(Generator& g, Digest& d);
 // Kept factorisations, conditioning and value forms (factorisations.cpp).

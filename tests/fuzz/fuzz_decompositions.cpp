@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fuzz.h"
+#include "model/decomposition_reference.h"
 #include "model/decompositions.h"
 
 namespace norvalin_fuzz {
@@ -58,7 +59,7 @@ void Session::decompositions(NMatrix& a) {
     NMatrix* p = object(slot());
     NMatrix* q = object(slot());
     NMatrix* r = object(slot());
-    const int which = in_.byte() % 9;
+    const int which = in_.byte() % 10;
     if (p == nullptr || q == nullptr || r == nullptr || !apart(*p, *q) || !apart(*q, *r) ||
         !apart(*p, *r) || a.rows > 48 || a.columns > 48) {
         return;
@@ -71,10 +72,12 @@ void Session::decompositions(NMatrix& a) {
         which == 0   ? model::symmetric_eigen_refusal(m, n, a.data)
         : which == 8 ? model::minimum_norm_refusal(m, n, a.data, q->rows, q->columns, q->data,
                                                    nullptr)
+        : which == 9 ? model::general_eigen_refusal(m, n, a.data)
                      : model::svd_refusal(m, n, a.data);
     const char* names[] = {"Symmetric_Eigen", "SVD",       "Singular_Values",
                            "Rank",            "Norm_2",    "Condition_2",
-                           "Pseudo_Inverse",  "Null_Space", "Minimum_Norm_Least_Squares"};
+                           "Pseudo_Inverse",  "Null_Space", "Minimum_Norm_Least_Squares",
+                           "General_Eigenvalues"};
     int status = 0, rank = -9;
     double value = 0.0;
     const std::string err = captured([&] {
@@ -105,6 +108,9 @@ void Session::decompositions(NMatrix& a) {
                 break;
             case 7:
                 status = Norvalin::Null_Space(*p, a);
+                break;
+            case 9:
+                status = Norvalin::General_Eigenvalues(*p, *q, a);
                 break;
             default:
                 status = Norvalin::Minimum_Norm_Least_Squares(*p, rank, a, *q);
@@ -177,6 +183,15 @@ void Session::decompositions(NMatrix& a) {
             check(model::orthogonality_ratio(stored(*p), n, p->columns) < model::kRatioThreshold,
                   "Null_Space orthonormal");
             break;
+        case 9: {
+            check(p->rows == n && p->columns == 1 && q->rows == n && q->columns == 1,
+                  "General_Eigenvalues shapes");
+            std::vector<double> re, im;
+            check(norvalin_test::decomposition_reference::general_eigenvalues(elements, n, re, im) &&
+                      re == stored(*p) && im == stored(*q),
+                  "General_Eigenvalues has the reference's values");
+            break;
+        }
         default:
             check(p->rows == n && p->columns == sq.columns && rank >= 0 && rank <= k,
                   "Minimum_Norm_Least_Squares shape and rank");

@@ -109,10 +109,80 @@ const char* rank_refusal(int rows, int columns, const double* a, double toleranc
     return tolerance >= 0.0 ? svd_refusal(rows, columns, a) : kInvalidTolerance;
 }
 
+const char* general_eigen_refusal(int rows, int columns, const double* a) {
+    if (rows < 0 || columns != rows) {
+        return kNotSquare;
+    }
+    return finite(a, static_cast<long long>(rows) * rows) ? nullptr : kNotFinite;
+}
+
 std::vector<double> random_orthogonal(int n, std::uint64_t seed) {
     std::mt19937_64 g(seed);
     const Long q = orthogonal_long(n, g);
     return std::vector<double>(q.begin(), q.end());
+}
+
+std::vector<double> with_general_eigenvalues(const std::vector<double>& re,
+                                             const std::vector<double>& im, double upper,
+                                             std::uint64_t seed) {
+    const int n = static_cast<int>(re.size());
+    std::mt19937_64 g(seed);
+    const Long q = orthogonal_long(n, g);
+    std::normal_distribution<double> gauss;
+    Long b(static_cast<std::size_t>(n) * n, 0.0L);
+    for (int i = 0; i < n; ++i) {
+        b[at(i, i, n)] = re[i];
+        if (im[i] > 0.0 && i + 1 < n) {
+            b[at(i, i + 1, n)] = im[i];
+            b[at(i + 1, i, n)] = -static_cast<long double>(im[i]);
+            b[at(i + 1, i + 1, n)] = re[i];
+            for (int j = i + 2; j < n; ++j) {
+                b[at(i, j, n)] = upper * gauss(g);
+                b[at(i + 1, j, n)] = upper * gauss(g);
+            }
+            ++i;
+            continue;
+        }
+        for (int j = i + 1; j < n; ++j) {
+            b[at(i, j, n)] = upper * gauss(g);
+        }
+    }
+    std::vector<double> a(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            long double s = 0.0L;
+            for (int k = 0; k < n; ++k) {
+                for (int l = 0; l < n; ++l) {
+                    s += q[at(i, k, n)] * b[at(k, l, n)] * q[at(j, l, n)];
+                }
+            }
+            a[at(i, j, n)] = static_cast<double>(s);
+        }
+    }
+    return a;
+}
+
+double general_eigen_ratio(const std::vector<double>& a, int n, const std::vector<double>& re,
+                           const std::vector<double>& im, const std::vector<double>& known_re,
+                           const std::vector<double>& known_im) {
+    std::vector<char> taken(static_cast<std::size_t>(n), 0);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        int best = -1;
+        long double best_distance = 0.0L;
+        for (int j = 0; j < n; ++j) {
+            const long double dr = static_cast<long double>(re[j]) - known_re[i];
+            const long double di = static_cast<long double>(im[j]) - known_im[i];
+            const long double d = std::sqrt(dr * dr + di * di);
+            if (!taken[j] && (best < 0 || d < best_distance)) {
+                best = j;
+                best_distance = d;
+            }
+        }
+        taken[best] = 1;
+        worst = std::max(worst, static_cast<double>(best_distance));
+    }
+    return worst / (n * std::max(norm_1(a, n, n), DBL_MIN) * DBL_EPSILON);
 }
 
 std::vector<double> with_singular_values(int m, int n, const std::vector<double>& sigma,
@@ -323,6 +393,27 @@ int symmetric_eigen(Matrix& values, Matrix* vectors, Matrix a, std::string& err)
     if (vectors != nullptr) {
         copy(*vectors, holding(a.rows, a.rows, z));
     }
+    return 0;
+}
+
+int general_eigenvalues(Matrix& real, Matrix& imaginary, Matrix a, std::string& err) {
+    const std::string at = location(a.class_name, "General_Eigenvalues");
+    const bool square = a.rows >= 0 && a.columns == a.rows;
+    const std::vector<double> elements = a.elements(a.stored());
+    const char* refusal = general_eigen_refusal(static_cast<int>(square ? a.rows : -1),
+                                                static_cast<int>(square ? a.rows : 0),
+                                                elements.data());
+    std::vector<double> wr, wi;
+    if (refusal == nullptr &&
+        !reference::general_eigenvalues(elements, static_cast<int>(a.rows), wr, wi)) {
+        refusal = kNoConvergence;
+    }
+    if (refusal != nullptr) {
+        err += report(at, refusal);
+        return 1;
+    }
+    copy(real, holding(a.rows, 1, wr));
+    copy(imaginary, holding(a.rows, 1, wi));
     return 0;
 }
 

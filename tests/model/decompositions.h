@@ -30,6 +30,8 @@ const char* minimum_norm_refusal(int m, int n, const double* a, int b_rows, int 
                                  const double* b, const double* tolerance);
 /// Rank with a tolerance.
 const char* rank_refusal(int rows, int columns, const double* a, double tolerance);
+/// General_Eigenvalues (every element read).
+const char* general_eigen_refusal(int rows, int columns, const double* a);
 
 /// A random n x n orthogonal matrix: the product of n Householder reflectors of Gaussian
 /// vectors, in long double, rounded once.
@@ -41,10 +43,26 @@ std::vector<double> with_singular_values(int m, int n, const std::vector<double>
 /// q diag(lambda) q^T for a random orthogonal q, symmetric to the last bit.
 std::vector<double> with_eigenvalues(const std::vector<double>& lambda, std::uint64_t seed);
 
+/// q b q^T for a random orthogonal q and the real quasi-triangular b whose eigenvalues
+/// are re(i) + i im(i): a real one (im(i) == 0) on the diagonal, a pair re(i) +- i im(i)
+/// (im(i) > 0, the conjugate at i + 1) as the 2 x 2 block [re, im; -im, re], and above
+/// the blocks Gaussian elements times `upper` (0 for a normal matrix). In long double,
+/// rounded once.
+std::vector<double> with_general_eigenvalues(const std::vector<double>& re,
+                                             const std::vector<double>& im, double upper,
+                                             std::uint64_t seed);
+
 /// The spectra the tests use: kind 0 geometric from 1 down to 1/condition, 1 arithmetic
 /// from 1 down to 1/condition, 2 one large and the rest 1/condition (clustered),
 /// 3 the rest 0 after the first rank values (rank = count / 2).
 std::vector<double> spectrum(int count, int kind, double condition);
+
+/// max over the known eigenvalues of |computed - known| / (n max(||a||_1, DBL_MIN) eps),
+/// each known one matched to the nearest computed one not yet taken (in increasing i):
+/// the eigenvalue error as LAPACK's test programs scale it.
+double general_eigen_ratio(const std::vector<double>& a, int n, const std::vector<double>& re,
+                           const std::vector<double>& im, const std::vector<double>& known_re,
+                           const std::vector<double>& known_im);
 
 /// The 1-norm (largest column sum of |elements|) of a rows x columns array.
 double norm_1(const std::vector<double>& a, int rows, int columns);
@@ -77,6 +95,8 @@ namespace norvalin_model {
 int symmetric_eigen(Matrix& values, Matrix* vectors, Matrix a, std::string& err);
 /// Singular_Values(s, a), and with u and v not null SVD(*u, s, *v, a) (stored u, s, v).
 int singular_value_decomposition(Matrix* u, Matrix& s, Matrix* v, Matrix a, std::string& err);
+/// General_Eigenvalues(real, imaginary, a) (stored real first).
+int general_eigenvalues(Matrix& real, Matrix& imaginary, Matrix a, std::string& err);
 
 }  // namespace norvalin_model
 

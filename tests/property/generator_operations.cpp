@@ -48,7 +48,8 @@ bool Generator::build(Op& op) {
         Kind::SetLine,       Kind::SetLine,       Kind::Reduce,        Kind::Solve,
         Kind::Solve,         Kind::Determinant,   Kind::Inverse,       Kind::Cholesky,
         Kind::Cholesky,      Kind::CholeskySolve, Kind::LeastSquares,  Kind::LeastSquares,
-        Kind::FillRandom,    Kind::SymmetricEigen, Kind::SingularValues};
+        Kind::FillRandom,    Kind::SymmetricEigen, Kind::SingularValues,
+        Kind::GeneralEigen};
     op.kind = rng_.pick(kMatrixOps);
     op.t = any(objects);
     op.a = any(objects);
@@ -291,6 +292,7 @@ bool Generator::build(Op& op) {
             return build_solver(op, objects);
         case Kind::SymmetricEigen:
         case Kind::SingularValues:
+        case Kind::GeneralEigen:
             return build_decomposition(op, objects);
         default:
             return false;

@@ -39,7 +39,8 @@ bool Generator::build_solver(Op& op, const std::vector<int>& objects) {
 }
 
 bool Generator::build_decomposition(Op& op, const std::vector<int>& objects) {
-    const bool symmetric = op.kind == Kind::SymmetricEigen;
+    const bool general = op.kind == Kind::GeneralEigen;
+    const bool symmetric = op.kind == Kind::SymmetricEigen || general;
     op.a = prefer(objects, [&](const Matrix& r) {
         return symmetric ? r.rows == r.columns : r.rows >= 0 && r.columns >= 0;
     });
@@ -51,6 +52,10 @@ bool Generator::build_decomposition(Op& op, const std::vector<int>& objects) {
     // other.
     op.t = rng_.chance(20) ? op.a : any(objects);
     op.flag = objects.size() >= (symmetric ? 2u : 3u) && rng_.chance(70);
+    if (general && objects.size() < 2u) {
+        return false;
+    }
+    op.flag = op.flag || general;  // General_Eigenvalues always has two receivers
     if (op.flag) {
         do {
             op.b = any(objects);

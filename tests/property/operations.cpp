@@ -25,7 +25,8 @@ const char* const kKindNames[] = {
     "Norm1Inf",      "LogAbsDeterminant", "TriangularSolve", "ExpertSolve", "SolverValue",
     "FactorSolve",   "FillRandom",    "Block",
     "ViewRows",      "Function",      "LineSums",      "Broadcast",     "Extreme",
-    "DotAny",        "Swap",          "Values",        "SymmetricEigen", "SingularValues"};
+    "DotAny",        "Swap",          "Values",        "SymmetricEigen", "SingularValues",
+    "GeneralEigen"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<std::size_t>(Kind::kCount),
               "one name per kind");
 

@@ -117,6 +117,7 @@ enum class Kind {
     Values,
     SymmetricEigen,  // flag: with the vectors, into b
     SingularValues,  // flag: SVD, u into b and v into i[0]
+    GeneralEigen,    // real parts into t, imaginary ones into b
     kCount
 };
 
@@ -231,7 +232,8 @@ class Generator {
     bool shifted_wrap(Op& op);
 
     bool build(Op& op);
-    /// Symmetric_Eigen and Singular_Values or SVD: an operand, and distinct receivers.
+    /// Symmetric_Eigen, Singular_Values or SVD, and General_Eigenvalues: an operand, and
+    /// distinct receivers.
     bool build_decomposition(Op& op, const std::vector<int>& objects);
 
     /// Operands that mostly fit: a square (or, for least squares, tall) a, a right-hand

@@ -440,6 +440,9 @@ Outcome run_library(const Op& op, LibWorld& w) {
                 o.result = status(op.flag ? Norvalin::SVD(obj(op.b), obj(op.t), obj(op.i[0]), obj(op.a))
                                           : Norvalin::Singular_Values(obj(op.t), obj(op.a)));
                 break;
+            case Kind::GeneralEigen:
+                o.result = status(Norvalin::General_Eigenvalues(obj(op.t), obj(op.b), obj(op.a)));
+                break;
             case Kind::kCount:
                 break;
         }

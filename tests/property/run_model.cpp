@@ -311,6 +311,9 @@ Outcome run_model(const Op& op, ModelWorld& w) {
                     op.flag ? &obj(op.b) : nullptr, obj(op.t), op.flag ? &obj(op.i[0]) : nullptr,
                     obj(op.a), o.err));
                 break;
+            case Kind::GeneralEigen:
+                o.result = status(model::general_eigenvalues(obj(op.t), obj(op.b), obj(op.a), o.err));
+                break;
             case Kind::kCount:
                 break;
         }
