@@ -160,28 +160,11 @@ int factor_cholesky(const double* a, int n, CholeskyFactors& f) {
         return -1;
     }
     f.norm = kernels::symmetric_one_norm(f.l.data(), n, f.lda);
-    const std::vector<double> scaled = f.l;
-    if (kernels::cholesky_factor(f.l.data(), n, f.lda)) {
+    int failed = -1;
+    if (kernels::cholesky_factor(f.l.data(), n, f.lda, &failed)) {
         return -1;
     }
-    // Each leading block's factor is the leading part of the whole factor (the panels
-    // start at column 0 whatever the order), so the leading blocks that factor are
-    // exactly those before the failed pivot: the smallest failing order, found by
-    // bisection, less one.
-    int good = 0, bad = n;
-    while (bad - good > 1) {
-        const int mid = good + (bad - good) / 2;
-        std::vector<double> block(size_of(mid, mid));
-        for (int i = 0; i < mid; ++i) {
-            std::copy_n(row_of(scaled.data(), i, f.lda), mid, row_of(block.data(), i, mid));
-        }
-        if (kernels::cholesky_factor(block.data(), mid, mid)) {
-            good = mid;
-        } else {
-            bad = mid;
-        }
-    }
-    return bad - 1;
+    return failed;
 }
 
 void solve_cholesky(const CholeskyFactors& f, std::vector<double>& x, int k) {

@@ -81,11 +81,14 @@ struct PanelBuffers {
 };
 
 /// The panel columns c0 .. c1 - 1 of the rows c0 .. n - 1, halved down to kPanelLeaf
-/// columns (step 1 of the order). False at a pivot that is zero or negative.
-bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffers) {
+/// columns (step 1 of the order). False at a pivot that is zero or negative, whose
+/// column goes into `failed`.
+bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffers,
+                  int& failed) {
     if (c1 - c0 <= kPanelLeaf) {
         for (int i = c0; i < c1; ++i) {
             if (!panel_row(a, lda, i, c0, i)) {
+                failed = i;
                 return false;
             }
         }
@@ -99,7 +102,7 @@ bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffe
         return true;
     }
     const int h = c0 + (c1 - c0) / 2;
-    if (!factor_panel(a, n, lda, c0, h, buffers)) {
+    if (!factor_panel(a, n, lda, c0, h, buffers, failed)) {
         return false;
     }
     const int rows = n - h, depth = h - c0, width = c1 - h;
@@ -129,18 +132,22 @@ bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffe
             }
         }
     }
-    return factor_panel(a, n, lda, h, c1, buffers);
+    return factor_panel(a, n, lda, h, c1, buffers, failed);
 }
 
 }  // namespace
 
-bool cholesky_factor(double* a, int n, int lda) {
+bool cholesky_factor(double* a, int n, int lda, int* failed_column) {
     UpdateScratch scratch(n);
     PanelBuffers buffers(n);
+    int failed = -1;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int depth = std::min(kPanel, n - j0);
         const int j1 = j0 + depth;
-        if (!factor_panel(a, n, lda, j0, j1, buffers)) {
+        if (!factor_panel(a, n, lda, j0, j1, buffers, failed)) {
+            if (failed_column != nullptr) {
+                *failed_column = failed;
+            }
             return false;
         }
         if (j1 == n) {

@@ -15,7 +15,8 @@
 //
 // Refusal
 //   cholesky_factor returns false when a pivot is zero or negative (a is then partly
-//   factorised); true on success. A NaN pivot is not refused: it propagates into L
+//   factorised), with that pivot's column in *failed_column when it is given; true on
+//   success. A NaN pivot is not refused: it propagates into L
 //   (sqrt(NaN) is NaN). cholesky_substitute refuses nothing. cholesky_factor's buffers
 //   (those of trailing_update.h, and for n > kPanelLeaf 2 n x kPanel / 2 +
 //   (kPanel / 2)^2 doubles for the panels' halves) can fail as std::bad_alloc.
@@ -48,7 +49,7 @@
 namespace Norvalin {
 namespace kernels {
 
-bool cholesky_factor(double* a, int n, int lda);
+bool cholesky_factor(double* a, int n, int lda, int* failed_column = nullptr);
 void cholesky_substitute(const double* l, int n, int lda, double* x, int k);
 
 }  // namespace kernels

@@ -64,6 +64,11 @@ void Session::decompositions(NMatrix& a) {
         !apart(*p, *r) || a.rows > 48 || a.columns > 48) {
         return;
     }
+    // The least-squares solution has b's columns: b may declare a huge count of them over
+    // no rows, and that receiver is rightly allocated.
+    if (which == 8 && q->columns > 48) {
+        return;
+    }
     const Snapshot sa(a), sp(*p), sq(*q), sr(*r);
     const std::vector<double> elements = stored(a);
     const int m = a.rows, n = a.columns;
