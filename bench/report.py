@@ -479,6 +479,7 @@ def main(results, build, md_path, dat_path):
         return ", ".join(f"{k}: {fmt(r)}" for k, r in pairs)
 
     big = [256, 512, 1024, 2048]
+    square_sizes = [64, 128, 256, 512, 1024, 2048]
     for peer, label, bound in (("openblas", f"OpenBLAS ({core} core)", 1.0),
                                ("eigen", "Eigen -march=native", 1.25)):
         worst, pairs = lowest([(n, ratio(g(f"product/norvalin/{n}"), g(f"product/{peer}/{n}")))
