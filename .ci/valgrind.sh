@@ -7,7 +7,8 @@
 # OpenMP worker threads keep a few "possibly lost" thread-local blocks by design, so only
 # definitely lost blocks count as errors. The test binary replaces operator new[] and
 # delete[] to observe allocations; valgrind is told to leave those replacements in place
-# (they allocate with malloc, which it still tracks).
+# (they allocate with malloc, which it still tracks). Valgrind runs one thread at a time, so
+# the test that needs every processor busy at once is left out too.
 source "$(dirname "$0")/lib.sh"
 
 cmake --preset release
@@ -34,4 +35,4 @@ memcheck() {
 
 memcheck demo build/release/bin/test
 cmp "$out/demo.out" tests/demo_expected.txt
-memcheck tests --soname-synonyms=somalloc=nouserintercepts build/release/tests/norvalin_tests --gtest_filter='-*DeathTest*' --gtest_brief=1
+memcheck tests --soname-synonyms=somalloc=nouserintercepts build/release/tests/norvalin_tests --gtest_filter='-*DeathTest*:Kernels.SpinningThreadsOnEveryProcessorLeaveOneFree' --gtest_brief=1

@@ -80,8 +80,7 @@ TEST(Kernels, TeamIsCappedByWorkAndRows) {
 }
 
 // The cut by the machine's load keeps a team within what was asked and within the
-// processors, never below one thread, and is off while the test switch is set. With a
-// spinning thread on every processor, no processor is free.
+// processors, never below one thread, and is off while the test switch is set.
 TEST(Kernels, TheLoadCutKeepsTeamsWithinTheFreeProcessors) {
     const int processors = omp_get_num_procs();
     EXPECT_EQ(kernels::team_for_load(1), 1);
@@ -97,7 +96,14 @@ TEST(Kernels, TheLoadCutKeepsTeamsWithinTheFreeProcessors) {
         const norvalin_test::LowWorkCap real_teams;
         EXPECT_EQ(kernels::team_for_load(64), 64);
     }
+}
+
 #if defined(__linux__)
+// With a spinning thread on every processor, no processor is free. This needs threads that
+// truly run at once: valgrind runs one thread at a time, so its memcheck step leaves this
+// test out.
+TEST(Kernels, SpinningThreadsOnEveryProcessorLeaveOneFree) {
+    const int processors = omp_get_num_procs();
     // A product on the calling thread alone: no worker of an earlier team counts as free.
     double one = 0.0;
     const double two = 2.0;
@@ -124,8 +130,8 @@ TEST(Kernels, TheLoadCutKeepsTeamsWithinTheFreeProcessors) {
     }
     EXPECT_EQ(free, 1);
     EXPECT_EQ(cut, 1);
-#endif
 }
+#endif
 
 TEST(Kernels, ThreadedMultiIsBitIdenticalToMultiForEveryThreadCount) {
     // Large enough for a team of several threads (2 m n p is about 69 million).
