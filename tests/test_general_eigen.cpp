@@ -7,6 +7,7 @@
 
 #include <NDecompositions.h>
 #include <NMatrix.h>
+#include <detail/hessenberg_qr.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -344,6 +345,57 @@ TEST(GeneralEigenTest, ReusesAMatchingBufferAndMayAliasTheOperand) {
     ASSERT_EQ(General_Eigenvalues(b, im, b), 0);
     EXPECT_TRUE(same_bits(elements(b), elements(expect_re)));
     EXPECT_TRUE(same_bits(elements(im), elements(expect_im)));
+}
+
+// The sweep limit, lowered by the tests' switch: a matrix that needs more sweeps than the
+// limit is refused with the report and leaves its receivers unchanged; one that fits
+// gives the reference's bits. The reference counts the sweeps the same way.
+TEST(GeneralEigenTest, TheSweepLimitRefusesWithAReportAndKeepsTheReceivers) {
+    struct Limit {
+        ~Limit() { Norvalin::kernels::limit_hqr_sweeps_for_testing(-1); }
+    } restore;
+    std::mt19937_64 g(77);
+    std::normal_distribution<double> gauss;
+    int refused = 0, accepted = 0;
+    for (int n : {2, 3, 5, 12}) {
+        Array a(static_cast<std::size_t>(n) * n);
+        for (double& x : a) {
+            x = gauss(g);
+        }
+        for (int sweeps : {0, 1, 2, 3, 30}) {
+            SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(n) + ", " +
+                         std::to_string(sweeps) + " sweeps per eigenvalue");
+            Norvalin::kernels::limit_hqr_sweeps_for_testing(sweeps);
+            Array re, im;
+            const bool converges = reference::general_eigenvalues(a, n, re, im, sweeps);
+            NMatrix lre(1, 2), lim(1, 2);
+            lre.data[0] = 42;
+            const double* re_data = lre.data;
+            Capture capture;
+            const int status = General_Eigenvalues(lre, lim, matrix_of(n, a));
+            const std::string err = capture.err();
+            if (!converges) {
+                ++refused;
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(err, model::report("NMatrix::General_Eigenvalues",
+                                             model::kNoConvergence));
+                EXPECT_EQ(lre.rows, 1);
+                EXPECT_EQ(lre.columns, 2);
+                EXPECT_EQ(lre.data, re_data);
+                EXPECT_EQ(lre.data[0], 42);
+                EXPECT_EQ(lim.rows, 1);
+            } else {
+                ++accepted;
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(err, "");
+                EXPECT_TRUE(same_bits(elements(lre), re));
+                EXPECT_TRUE(same_bits(elements(lim), im));
+            }
+        }
+    }
+    // Both sides of the limit were reached.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(GeneralEigenTest, TheLibraryHasTheBitsOfThePlainReference) {

@@ -2,6 +2,7 @@
 #include "hessenberg_qr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,9 @@ namespace kernels {
 namespace {
 
 constexpr double kEps = 0x1p-52;
+
+/// The tests' sweep limit per eigenvalue; negative: kHqrIterations.
+std::atomic<int> sweeps_for_testing{-1};
 
 /// Householder reduction of the n x n h to upper Hessenberg form; u n doubles.
 void reduce_to_hessenberg(double* h, int n, double* u) {
@@ -75,7 +79,9 @@ bool hessenberg_eigenvalues(double* h, int n, double* wr, double* wi, double* wo
             norm = norm + std::fabs(H(i, j));
         }
     }
-    const long long limit = static_cast<long long>(kHqrIterations) * n;
+    const int per_eigenvalue = sweeps_for_testing.load(std::memory_order_relaxed);
+    const long long limit =
+        static_cast<long long>(per_eigenvalue >= 0 ? per_eigenvalue : kHqrIterations) * n;
     long long sweeps = 0;
     int it = 0;
     double shift = 0.0;
@@ -238,6 +244,10 @@ bool hessenberg_eigenvalues(double* h, int n, double* wr, double* wi, double* wo
         }
     }
     return true;
+}
+
+void limit_hqr_sweeps_for_testing(int sweeps) {
+    sweeps_for_testing.store(sweeps, std::memory_order_relaxed);
 }
 
 }  // namespace kernels

@@ -79,6 +79,11 @@ constexpr int kHqrIterations = 30;
 
 bool hessenberg_eigenvalues(double* h, int n, double* wr, double* wi, double* work);
 
+/// While `sweeps` is 0 or more, the limit is `sweeps` n sweeps in all instead of
+/// kHqrIterations n, so that the tests reach the refusal; a negative value restores it.
+/// Not for use outside tests: it is a process-wide switch.
+void limit_hqr_sweeps_for_testing(int sweeps);
+
 }  // namespace kernels
 }  // namespace Norvalin
 

@@ -524,8 +524,9 @@ inline void hessenberg_reduction(Array& h, int n, Array& u) {
 
 /// General_Eigenvalues of the n x n a (scaled by a power of two, reduced, iterated and
 /// scaled back): the real and imaginary parts in the Schur form's diagonal order. False
-/// when the iteration fails.
-inline bool general_eigenvalues(Array h, int n, Array& wr, Array& wi) {
+/// when the iteration fails within sweeps_per_eigenvalue n sweeps in all.
+inline bool general_eigenvalues(Array h, int n, Array& wr, Array& wi,
+                                int sweeps_per_eigenvalue = 30) {
     wr.assign(static_cast<std::size_t>(n), 0.0);
     wi.assign(static_cast<std::size_t>(n), 0.0);
     if (n == 0) {
@@ -542,7 +543,7 @@ inline bool general_eigenvalues(Array h, int n, Array& wr, Array& wi) {
             norm = norm + std::fabs(H(i, j));
         }
     }
-    const long long limit = static_cast<long long>(30) * n;
+    const long long limit = static_cast<long long>(sweeps_per_eigenvalue) * n;
     long long sweeps = 0;
     int it = 0;
     double shift = 0.0;
