@@ -265,14 +265,11 @@ void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau
     }
     d[n - 1] = row_of(a, n - 1, lda)[n - 1];
 }
-void form_q_transposed(const double* a, int n, int lda, const double* tau, double* qt) {
-    std::fill(qt, qt + static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i) {
-        row_of(qt, i, n)[i] = 1.0;
-    }
+void apply_q(const double* a, int n, int lda, const double* tau, double* z) {
     const int reflectors = n - 1;
     std::vector<double> v, vt, t, x, y;
-    // Groups j .. j + nb - 1 from the last one down: M = M - ((M V) T^T) V^T.
+    std::vector<double> w(static_cast<std::size_t>(kQBlock));
+    // Groups j .. j + nb - 1 from the last one down: Z = Z - V (T (V^T Z)) on rows j + 1 ...
     for (int end = reflectors; end > 0; end -= kQBlock) {
         const int j = std::max(0, end - kQBlock);
         const int nb = end - j;
@@ -291,7 +288,6 @@ void form_q_transposed(const double* a, int n, int lda, const double* tau, doubl
         }
         // T: nb x nb upper triangular, H(j) .. H(j + nb - 1) = I - V T V^T.
         t.assign(static_cast<std::size_t>(nb) * nb, 0.0);
-        std::vector<double> w(static_cast<std::size_t>(nb));
         for (int c = 0; c < nb; ++c) {
             const double tc = tau[j + c];
             for (int q = 0; q < c; ++q) {
@@ -311,29 +307,17 @@ void form_q_transposed(const double* a, int n, int lda, const double* tau, doubl
             }
             t[static_cast<std::size_t>(c) * nb + c] = tc;
         }
-        // The k x k block of M at (first, first): X = M V, Y = X T^T, M = M - Y V^T.
-        std::vector<double> block(static_cast<std::size_t>(k) * k);
-        for (int r = 0; r < k; ++r) {
-            std::copy(row_of(qt, first + r, n) + first, row_of(qt, first + r, n) + n,
-                      block.begin() + static_cast<std::ptrdiff_t>(r) * k);
-        }
-        x.assign(static_cast<std::size_t>(k) * nb, 0.0);
-        multiply(x.data(), block.data(), v.data(), k, k, nb);
-        std::vector<double> tt(static_cast<std::size_t>(nb) * nb);
-        for (int r = 0; r < nb; ++r) {
-            for (int c = 0; c < nb; ++c) {
-                tt[static_cast<std::size_t>(r) * nb + c] = t[static_cast<std::size_t>(c) * nb + r];
-            }
-        }
-        y.assign(static_cast<std::size_t>(k) * nb, 0.0);
-        multiply(y.data(), x.data(), tt.data(), k, nb, nb);
-        multiply(block.data(), y.data(), vt.data(), k, nb, k);
-        for (int r = 0; r < k; ++r) {
-            double* target = row_of(qt, first + r, n) + first;
-            const double* p = block.data() + static_cast<std::ptrdiff_t>(r) * k;
-            for (int c = 0; c < k; ++c) {
-                target[c] = target[c] - p[c];
-            }
+        // Rows first .. n - 1 of z (tight): X = V^T Z, Y = T X, Z = Z - V Y.
+        double* block = row_of(z, first, n);
+        x.assign(static_cast<std::size_t>(nb) * n, 0.0);
+        multiply(x.data(), vt.data(), block, nb, k, n);
+        y.assign(static_cast<std::size_t>(nb) * n, 0.0);
+        multiply(y.data(), t.data(), x.data(), nb, nb, n);
+        std::vector<double>& p = x;
+        p.assign(static_cast<std::size_t>(k) * n, 0.0);
+        multiply(p.data(), v.data(), y.data(), k, nb, n);
+        for (std::size_t e = 0; e < static_cast<std::size_t>(k) * n; ++e) {
+            block[e] = block[e] - p[e];
         }
     }
 }

@@ -11,8 +11,8 @@
 //                   row i of a, right of the element (i, i + 1). Panels of kPanel
 //                   columns in the manner of LAPACK's dsytrd and dlatrd ('L'), the
 //                   last columns one by one as dsytd2 does.
-//   form_q_transposed  writes Q^T (n x n, row-major, tight) from those reflectors, so
-//                   that row j of the result is column j of Q.
+//   apply_q         z = Q z for the n x n z (row-major, tight), Q from those reflectors
+//                   applied in blocks, in the manner of LAPACK's dormtr ('L', 'N').
 //
 // Arguments
 //   a      n x n, rows lda apart: the lower triangle is read and overwritten (the
@@ -20,7 +20,7 @@
 //          reflectors. n >= 1.
 //   d, e   n and n - 1 doubles, written. tau: n - 1 doubles, written.
 //   w      2 n doubles of workspace, written before read.
-//   qt     n x n doubles, written (form_q_transposed).
+//   z      n x n doubles, read and written (apply_q).
 //
 // Refusal
 //   None. The caller refuses non-finite elements and scales a near 1 beforehand. The
@@ -64,22 +64,22 @@
 //   Y = [W V]^T (the kPanel sums of V(r, q) W(c, q), then those of W(r, q) V(c, q)),
 //   computed by multiply (variants.h) for blocks of rows.
 //   Then d(n - 1) = a(n - 1, n - 1).
-//   form_q_transposed: M = I; the reflectors in groups of kQBlock, j .. j + nb - 1, from
-//   the last group down (the first group the short one, j = 0): with V the (n - j - 1)
-//   x nb matrix of their vectors (column c reflector j + c, zero above its 1) and T the
-//   nb x nb upper triangular matrix of LAPACK's dlarft (forward, columnwise: T(c, c) =
-//   tau(j + c); for c in increasing order, w(q) = -tau(j + c) times the sum from 0.0 of
-//   V(r, q) V(r, c) over r >= c in increasing r, then T(q, c) = the sum from 0.0 of
-//   T(q, p) w(p) over q <= p < c in increasing p), the block B = M(j + 1 .., j + 1 ..)
-//   becomes B - ((B V) T^T) V^T: three products by multiply (variants.h), each element
-//   one sum from +0.0 in increasing inner index, then B(r, c) = B(r, c) - P(r, c).
+//   apply_q: the reflectors in groups of kQBlock, j .. j + nb - 1, from the last group
+//   down (the first group the short one, j = 0): with V the (n - j - 1) x nb matrix of
+//   their vectors (column c reflector j + c, zero above its 1) and T the nb x nb upper
+//   triangular matrix of LAPACK's dlarft (forward, columnwise: T(c, c) = tau(j + c); for
+//   c in increasing order, w(q) = -tau(j + c) times the sum from 0.0 of V(r, q) V(r, c)
+//   over r >= c in increasing r, then T(q, c) = the sum from 0.0 of T(q, p) w(p) over
+//   q <= p < c in increasing p), the rows Z = z(j + 1 .., all columns) become
+//   Z - V (T (V^T Z)): three products by multiply (variants.h), each element one sum
+//   from +0.0 in increasing inner index, then Z(r, c) = Z(r, c) - P(r, c).
 #ifndef NORVALIN_DETAIL_TRIDIAGONAL_H
 #define NORVALIN_DETAIL_TRIDIAGONAL_H
 
 namespace Norvalin {
 namespace kernels {
 
-/// Reflectors per block product of form_q_transposed. It fixes which sums are block
+/// Reflectors per block product of apply_q. It fixes which sums are block
 /// products, so it is part of the results' bits.
 constexpr int kQBlock = 32;
 
@@ -89,7 +89,7 @@ constexpr int kPanel = 32;
 constexpr int kBlockedAbove = 96;
 
 void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau, double* w);
-void form_q_transposed(const double* a, int n, int lda, const double* tau, double* qt);
+void apply_q(const double* a, int n, int lda, const double* tau, double* z);
 
 }  // namespace kernels
 }  // namespace Norvalin
