@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace Norvalin {
 namespace kernels {
@@ -150,41 +151,44 @@ void secular_vectors(const double* d, const double* z, int k, const int* origin,
             u[at(j, i)] = (d[j] - d[origin[i]]) - tau[i];
         }
     }
+    // Row by row, each w(j) and each column's sums still in increasing index.
     for (int j = 0; j < k; ++j) {
-        w[j] = u[at(j, j)];
-    }
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < k; ++j) {
-            if (j != i) {
-                w[j] = w[j] * (u[at(j, i)] / (d[j] - d[i]));
+        const double* row = u + at(j, 0);
+        double x = row[j];
+        for (int i = 0; i < k; ++i) {
+            if (i != j) {
+                x = x * (row[i] / (d[j] - d[i]));
             }
         }
-    }
-    for (int j = 0; j < k; ++j) {
-        const double root = std::sqrt(std::fabs(w[j]));
+        const double root = std::sqrt(std::fabs(x));
         w[j] = z[j] < 0.0 ? -root : root;
     }
-    // Column i: s(j) = zhat(j) / D(j, i), kept in u's column, then normalised.
+    // Column i: s(j) = zhat(j) / D(j, i), kept in u's column, then divided by
+    // scaled_norm (plane.h) of the column.
+    std::vector<double> largest(static_cast<std::size_t>(k), 0.0);
+    std::vector<double> sum(static_cast<std::size_t>(k), 0.0);
     for (int j = 0; j < k; ++j) {
+        double* row = u + at(j, 0);
         for (int i = 0; i < k; ++i) {
-            u[at(j, i)] = w[j] / u[at(j, i)];
+            row[i] = w[j] / row[i];
+            const double v = std::fabs(row[i]);
+            largest[i] = v > largest[i] ? v : largest[i];
+        }
+    }
+    for (int j = 0; j < k; ++j) {
+        const double* row = u + at(j, 0);
+        for (int i = 0; i < k; ++i) {
+            const double r = row[i] / largest[i];
+            sum[i] = sum[i] + r * r;
         }
     }
     for (int i = 0; i < k; ++i) {
-        // scaled_norm (plane.h) of the column.
-        double largest = 0.0;
-        for (int j = 0; j < k; ++j) {
-            const double v = std::fabs(u[at(j, i)]);
-            largest = v > largest ? v : largest;
-        }
-        double sum = 0.0;
-        for (int j = 0; j < k; ++j) {
-            const double r = u[at(j, i)] / largest;
-            sum = sum + r * r;
-        }
-        const double norm = largest * std::sqrt(sum);
-        for (int j = 0; j < k; ++j) {
-            u[at(j, i)] = u[at(j, i)] / norm;
+        sum[i] = largest[i] * std::sqrt(sum[i]);
+    }
+    for (int j = 0; j < k; ++j) {
+        double* row = u + at(j, 0);
+        for (int i = 0; i < k; ++i) {
+            row[i] = row[i] / sum[i];
         }
     }
 }

@@ -84,31 +84,13 @@ bool make_reflector(double* a, int n, int lda, int i, double* d, double* e, doub
     return true;
 }
 
-/// y = B v over the lower triangle of the k x k B (rows ldb apart), as step 2 orders it:
-/// row r's sum in four lanes (c mod 4), and its column part added into y(c), c < r.
+/// y = B v, by the AVX2 loop where the processor has it (the same bits).
 void symmetric_times(const double* b, int ldb, int k, const double* v, double* y) {
-    std::fill(y, y + k, 0.0);
-    for (int r = 0; r < k; ++r) {
-        const double* row = row_of(b, r, ldb);
-        const double vr = v[r];
-        double lane[4] = {0.0, 0.0, 0.0, 0.0};
-        int c = 0;
-        for (; c + 4 <= r; c += 4) {
-            lane[0] = lane[0] + row[c] * v[c];
-            lane[1] = lane[1] + row[c + 1] * v[c + 1];
-            lane[2] = lane[2] + row[c + 2] * v[c + 2];
-            lane[3] = lane[3] + row[c + 3] * v[c + 3];
-            y[c] = y[c] + row[c] * vr;
-            y[c + 1] = y[c + 1] + row[c + 1] * vr;
-            y[c + 2] = y[c + 2] + row[c + 2] * vr;
-            y[c + 3] = y[c + 3] + row[c + 3] * vr;
-        }
-        for (; c < r; ++c) {
-            lane[c & 3] = lane[c & 3] + row[c] * v[c];
-            y[c] = y[c] + row[c] * vr;
-        }
-        lane[r & 3] = lane[r & 3] + row[r] * vr;
-        y[r] = y[r] + ((lane[0] + lane[1]) + (lane[2] + lane[3]));
+    static const bool avx2 = avx2_available();
+    if (avx2) {
+        symmetric_times_avx2(b, ldb, k, v, y);
+    } else {
+        symmetric_times_generic(b, ldb, k, v, y);
     }
 }
 
@@ -254,6 +236,32 @@ void panel(double* a, int n, int lda, int i0, double* d, double* e, double* tau)
 }
 
 }  // namespace
+
+void symmetric_times_generic(const double* b, int ldb, int k, const double* v, double* y) {
+    std::fill(y, y + k, 0.0);
+    for (int r = 0; r < k; ++r) {
+        const double* row = row_of(b, r, ldb);
+        const double vr = v[r];
+        double lane[4] = {0.0, 0.0, 0.0, 0.0};
+        int c = 0;
+        for (; c + 4 <= r; c += 4) {
+            lane[0] = lane[0] + row[c] * v[c];
+            lane[1] = lane[1] + row[c + 1] * v[c + 1];
+            lane[2] = lane[2] + row[c + 2] * v[c + 2];
+            lane[3] = lane[3] + row[c + 3] * v[c + 3];
+            y[c] = y[c] + row[c] * vr;
+            y[c + 1] = y[c + 1] + row[c + 1] * vr;
+            y[c + 2] = y[c + 2] + row[c + 2] * vr;
+            y[c + 3] = y[c + 3] + row[c + 3] * vr;
+        }
+        for (; c < r; ++c) {
+            lane[c & 3] = lane[c & 3] + row[c] * v[c];
+            y[c] = y[c] + row[c] * vr;
+        }
+        lane[r & 3] = lane[r & 3] + row[r] * vr;
+        y[r] = y[r] + ((lane[0] + lane[1]) + (lane[2] + lane[3]));
+    }
+}
 
 void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau, double* w) {
     int i = 0;

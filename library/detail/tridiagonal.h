@@ -89,6 +89,12 @@ constexpr int kPanel = 32;
 constexpr int kBlockedAbove = 96;
 
 void tridiagonalise(double* a, int n, int lda, double* d, double* e, double* tau, double* w);
+
+/// y = B v, the symmetric product of the reduction (its order above) of the k x k B,
+/// rows ldb apart, lower triangle read: the plain loop, and the same bits compiled for
+/// AVX2 (tridiagonal_avx2.cpp; callable only when avx2_available(), variants.h).
+void symmetric_times_generic(const double* b, int ldb, int k, const double* v, double* y);
+void symmetric_times_avx2(const double* b, int ldb, int k, const double* v, double* y);
 void apply_q(const double* a, int n, int lda, const double* tau, double* z);
 
 }  // namespace kernels
