@@ -8,12 +8,16 @@
 #include <NDecompositions.h>
 #include <NMatrix.h>
 #include <detail/secular.h>
+#include <detail/tridiagonal.h>
+#include <detail/variants.h>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,40 @@ TEST(SymmetricEigenBlockedTest, PanelsAndMergesHaveTheBitsOfTheReference) {
             ASSERT_EQ(Symmetric_Eigen(alone, matrix_of(n, a)), 0);
             EXPECT_TRUE(same_bits(elements(alone), w));
         }
+    }
+}
+
+TEST(SymmetricEigenBlockedTest, PrescribedSpectraAtOrdersWithSeveralMergeLevels) {
+    // The worst ratio of each family is printed at the end.
+    const char* kinds[] = {"geometric", "arithmetic", "clustered", "half zero"};
+    const double conditions[] = {1.0, 1e5, 1e10, 1e15};
+    std::map<std::string, double> worst;
+    for (int n : {100, 160}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            for (double condition : conditions) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " " << kinds[kind]
+                                                << " condition " << condition);
+                const Array lambda = with_signs(model::spectrum(n, kind, condition));
+                const Array a = model::with_eigenvalues(lambda, 3u * n + kind);
+                NMatrix values, vectors;
+                ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, a)), 0);
+                const Array w = elements(values), z = elements(vectors);
+                Array known = lambda;
+                std::sort(known.begin(), known.end());
+                const double ratios[] = {model::value_ratio(w, known, 1.0),
+                                         model::eigen_residual_ratio(a, n, w, z),
+                                         model::orthogonality_ratio(z, n, n)};
+                const char* names[] = {"values", "residual", "orthogonality"};
+                for (int t = 0; t < 3; ++t) {
+                    EXPECT_LT(ratios[t], model::kRatioThreshold) << names[t];
+                    double& slot = worst[std::string(kinds[kind]) + ", " + names[t]];
+                    slot = std::max(slot, ratios[t]);
+                }
+            }
+        }
+    }
+    for (const auto& [name, r] : worst) {
+        std::printf("worst %-32s %8.3f\n", name.c_str(), r);
     }
 }
 
@@ -193,6 +231,29 @@ TEST(SymmetricEigenBlockedTest, ASecularEquationThatDoesNotConvergeIsRefused) {
         // The limit restored: the same operand converges.
         NMatrix again;
         EXPECT_EQ(Symmetric_Eigen(again, matrix_of(c.n, a)), 0);
+    }
+}
+
+TEST(SymmetricEigenBlockedTest, TheAvx2SymmetricProductHasTheGenericBits) {
+    if (!kernels::avx2_available()) {
+        GTEST_SKIP() << "no AVX2 on this processor or in this build";
+    }
+    // Orders around the four lanes and the pairs of rows; rows wider than the order.
+    for (int k : {1, 2, 3, 4, 5, 7, 8, 9, 13, 37, 64}) {
+        SCOPED_TRACE(k);
+        const int ldb = k + 3;
+        Array b(static_cast<std::size_t>(k) * ldb), v(k);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            b[i] = std::sin(0.37 * static_cast<double>(i)) *
+                   std::ldexp(1.0, static_cast<int>(i % 7));
+        }
+        for (int i = 0; i < k; ++i) {
+            v[i] = std::cos(1.3 * i) / 3.0;
+        }
+        Array generic(k, 1.0), avx2(k, 2.0);
+        kernels::symmetric_times_generic(b.data(), ldb, k, v.data(), generic.data());
+        kernels::symmetric_times_avx2(b.data(), ldb, k, v.data(), avx2.data());
+        EXPECT_TRUE(same_bits(generic, avx2));
     }
 }
 

@@ -36,8 +36,13 @@ bool one_root(const double* d, const double* z, int k, double rho, int i, int li
     } else {
         const double h = gap / 2.0;
         double f = inverse;
+        double qa = 0.0;
+        double qb = 0.0;
         for (int j = 0; j < k; ++j) {
-            f = f + z[j] * (z[j] / ((d[j] - d[a]) - h));
+            const double q = z[j] * (z[j] / ((d[j] - d[a]) - h));
+            qa = j == a ? q : qa;
+            qb = j == b ? q : qb;
+            f = f + q;
         }
         if (f >= 0.0) {
             origin = a;
@@ -46,9 +51,14 @@ bool one_root(const double* d, const double* z, int k, double rho, int i, int li
             origin = b;
             lo = -h;
         }
+        // The start: the origin's pole exact, the other terms as at the middle.
+        const double pole = f >= 0.0 ? qa : qb;
+        tau = z[origin] * (z[origin] / (f - pole));
     }
     const double base = d[origin];
-    tau = (lo + hi) / 2.0;
+    if (last || !(tau > lo && tau < hi)) {
+        tau = (lo + hi) / 2.0;
+    }
     for (int iteration = 0; iteration < limit; ++iteration) {
         double w = inverse;
         double g = 0.0;

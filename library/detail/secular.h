@@ -29,13 +29,16 @@
 //   a = i, b = i + 1 (the last root: a = k - 2, b = k - 1), every sum from 0.0 in
 //   increasing j, eps = 2^-52:
 //    1. gap = d(b) - d(a). Not the last root: h = gap / 2 and f at d(a) + h, that is
-//       1 / rho + sum of z(j) (z(j) / ((d(j) - d(a)) - h)); f >= 0: origin a, bracket
-//       (lo, hi) = (0, h), else origin b, (lo, hi) = (-h, 0). The last root: origin b,
-//       (lo, hi) = (0, rho s), s = the sum of z(j) z(j).
-//    2. tau = (lo + hi) / 2; delta(j) = d(j) - d(origin) for all j.
-//    3. Each iteration, counted against the limit: D(j) = delta(j) - tau; t = z(j) /
-//       D(j); q(j) = z(j) t; w = 1 / rho + the sum of q(j); g = the sum of |q(j)|;
-//       dpsi = the sum of t t over j <= a, dphi over j > a. Stop (tau accepted) when
+//       1 / rho + the sum of q(j) = z(j) (z(j) / ((d(j) - d(a)) - h)); f >= 0: origin
+//       a, bracket (lo, hi) = (0, h), else origin b, (lo, hi) = (-h, 0); the start tau =
+//       z(o) (z(o) / (f - q(o))), o = origin (its pole exact, the other terms as at the
+//       middle). The last root: origin b, (lo, hi) = (0, rho s), s = the sum of z(j)
+//       z(j).
+//    2. When the last root, or when tau is not strictly inside (lo, hi): tau = (lo +
+//       hi) / 2.
+//    3. Each iteration, counted against the limit: D(j) = (d(j) - d(origin)) - tau;
+//       t = z(j) / D(j); q(j) = z(j) t; w = 1 / rho + the sum of q(j); g = the sum of
+//       |q(j)|; dpsi = the sum of t t over j <= a, dphi over j > a. Stop (tau accepted) when
 //       |w| <= eps (8 (1 / rho + g) + |tau| (dpsi + dphi)). w < 0: lo = tau; w > 0:
 //       hi = tau.
 //    4. With A = D(a), B = D(b): c = (w - A dpsi) - B dphi; p = (A + B) w - (A B)

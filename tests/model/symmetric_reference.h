@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Test helper: the plain reference version of Symmetric_Eigen, written from the documented
 // order of operations of library/detail/tridiagonal.h, divide_conquer.h, secular.h and
-// symmetric_qr.h, element by element, with none of the library's blocking: every block product is a textbook loop.
+// symmetric_qr.h, element by element, with none of the library's blocking: every block
+// product is a textbook loop.
 // The library must give exactly its bits. Compiled without contraction, like the library.
 // Operands are taken as accepted (finite).
 #ifndef NORVALIN_TESTS_SYMMETRIC_REFERENCE_H
@@ -295,14 +296,20 @@ inline bool reference_root(const Array& d, const Array& z, int k, double rho, in
         hi = rho * s;
     } else {
         const double h = (d[b] - d[a]) / 2.0;
-        double f = inverse;
+        double f = inverse, qa = 0.0, qb = 0.0;
         for (int j = 0; j < k; ++j) {
-            f = f + z[j] * (z[j] / ((d[j] - d[a]) - h));
+            const double q = z[j] * (z[j] / ((d[j] - d[a]) - h));
+            qa = j == a ? q : qa;
+            qb = j == b ? q : qb;
+            f = f + q;
         }
         origin = f >= 0.0 ? a : b;
         (f >= 0.0 ? hi : lo) = f >= 0.0 ? h : -h;
+        tau = z[origin] * (z[origin] / (f - (f >= 0.0 ? qa : qb)));
     }
-    tau = (lo + hi) / 2.0;
+    if (last || !(tau > lo && tau < hi)) {
+        tau = (lo + hi) / 2.0;
+    }
     for (int iteration = 0; iteration < 30; ++iteration) {
         double w = inverse, g = 0.0, dpsi = 0.0, dphi = 0.0, pole = 0.0;
         for (int j = 0; j < k; ++j) {
