@@ -18,8 +18,9 @@
 //
 // Refusal
 //   Returns false when a leaf's QL iteration or a merge's secular equation does not
-//   converge (d, e and q are then partly written); true on success. Buffers of about
-//   3 n^2 doubles (2 n^2 and 8 n with q null) may throw std::bad_alloc.
+//   converge (d, e and q are then partly written); true on success. Buffers of up to
+//   about 5 n^2 doubles (n^2 with q null: the secular vectors) may throw
+//   std::bad_alloc.
 //
 // Order of operations
 //   1. The blocks: [0, n) and recursively, a block [lo, hi) of more than kLeaf rows
@@ -34,9 +35,10 @@
 //         of beta (-1 when beta < 0); z(j) = z(j) c, c = 1 / sqrt(2); rho = 2 |beta|.
 //      b. The stable merge of the two ascending halves of d (ties: the first half's
 //         first) orders d, z and the columns of Q = diag(Q1, Q2).
-//      c. tol = 8 eps max(the largest |d(j)|, the largest |z(j)|). When rho (the largest
-//         |z(j)|) <= tol every j deflates. Otherwise, for j in increasing order: rho
-//         |z(j)| <= tol deflates j; else the first such j becomes p; else with s = z(p),
+//      c. tol = 8 eps max(the largest |d(j)|, the largest |z(j)|), eps = 2^-52. When
+//         rho (the largest |z(j)|) <= tol every j deflates. Otherwise, for j in
+//         increasing order: rho |z(j)| <= tol deflates j; else the first such j becomes
+//         p; else with s = z(p),
 //         c = z(j), t = pythagoras(c, s) (plane.h), g = d(j) - d(p), c = c / t, s = -s / t:
 //         when |(g c) s| <= tol, z(j) = t, z(p) = 0, columns p and j of Q become
 //         c x + s y and c y - s x (x column p, y column j), then f = d(p) (c c) + d(j)
