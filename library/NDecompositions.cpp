@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "detail/arrays.h"
+#include "detail/divide_conquer.h"
 #include "detail/jacobi_svd.h"
 #include "detail/plane.h"
 #include "detail/product.h"
 #include "detail/safe_range.h"
-#include "detail/symmetric_qr.h"
 #include "detail/tridiagonal.h"
 #include "decompositions.h"
 #include "internal.h"
@@ -83,21 +83,13 @@ Failure symmetric_eigen(const NMatrix& a, bool want_vectors, std::vector<double>
     std::vector<double> tau(static_cast<std::size_t>(n));
     std::vector<double> work(2 * static_cast<std::size_t>(n));
     kernels::tridiagonalise(w.data(), n, n, values.data(), e.data(), tau.data(), work.data());
-    std::vector<double> z;
-    if (want_vectors) {
-        z.resize(count_of(n, n));
-        kernels::form_q_transposed(w.data(), n, n, tau.data(), z.data());
-    }
-    std::vector<int> order(static_cast<std::size_t>(n));
-    if (!kernels::tridiagonal_ql(values.data(), e.data(), n, want_vectors ? z.data() : nullptr,
-                                 order.data(), work.data())) {
+    if (!kernels::tridiagonal_divide_conquer(values.data(), e.data(), n,
+                                             want_vectors ? vectors.data() : nullptr)) {
         return Failure::NoConvergence;
     }
     scale_exactly(values.data(), values.size(), x);
-    for (int i = 0; i < n && want_vectors; ++i) {
-        for (int j = 0; j < n; ++j) {
-            row_of(vectors.data(), i, n)[j] = row_of(z.data(), j, n)[i];
-        }
+    if (want_vectors) {
+        kernels::apply_q(w.data(), n, n, tau.data(), vectors.data());
     }
     return Failure::None;
 }

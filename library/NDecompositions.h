@@ -28,16 +28,18 @@ namespace Norvalin {
 ///    elements read (the lower triangle for Symmetric_Eigen, every element otherwise;
 ///    b's too for Minimum_Norm_Least_Squares). An iteration on them would not converge
 ///    to anything meaningful, so they are refused before any work;
-///  - "The iteration did not converge.": the QL iteration past 30 n iterations in all,
-///    or the Jacobi rotations still rotating after 80 sweeps;
+///  - "The iteration did not converge.": the QL iteration of a block of at most 32 rows
+///    past 30 iterations per row, a root of a secular equation past 30 iterations, or
+///    the Jacobi rotations still rotating after 80 sweeps;
 ///  - Minimum_Norm_Least_Squares: "The sizes of two matrixes are not consistent." when
 ///    b's rows are not a's; Rank, Minimum_Norm_Least_Squares: "The tolerance is
 ///    invalid." for a negative or NaN tolerance.
 ///
 /// Every result has one order of operations fixed by the shapes (documented in the
 /// headers of detail/), so its bits are the same on every build and thread count.
-/// Algorithms: Householder tridiagonalisation and implicit QL with Wilkinson's shift
-/// (symmetric); one-sided Jacobi rotations (singular values), which compute tiny
+/// Algorithms: blocked Householder tridiagonalisation, divide and conquer on the
+/// tridiagonal matrix (implicit QL on blocks of at most 32 rows) and the reflectors
+/// applied in blocks (symmetric); one-sided Jacobi rotations (singular values), which compute tiny
 /// singular values to high relative accuracy where the matrix's columns are well
 /// conditioned once scaled.
 ///

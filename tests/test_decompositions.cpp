@@ -19,6 +19,7 @@
 
 #include "model/decomposition_reference.h"
 #include "model/decompositions.h"
+#include "model/symmetric_reference.h"
 #include "model/texts.h"
 #include "support/capture.h"
 

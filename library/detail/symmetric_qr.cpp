@@ -44,7 +44,8 @@ void rotate_rows(double* z, int n, int high, int low, const double* c, const dou
 
 }  // namespace
 
-bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch) {
+bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* order,
+                    double* scratch) {
     // The rotations of one sweep, applied to z once the sweep ends.
     std::vector<double> cosines(z != nullptr ? static_cast<std::size_t>(n) : 0);
     std::vector<double> sines(cosines.size());
@@ -93,7 +94,7 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
                     e[m] = 0.0;
                     restart = true;
                     if (z != nullptr) {
-                        rotate_rows(z, n, m - 1, i + 1, cosines.data(), sines.data());
+                        rotate_rows(z, width, m - 1, i + 1, cosines.data(), sines.data());
                     }
                     break;
                 }
@@ -113,7 +114,7 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
                 continue;
             }
             if (z != nullptr) {
-                rotate_rows(z, n, m - 1, l, cosines.data(), sines.data());
+                rotate_rows(z, width, m - 1, l, cosines.data(), sines.data());
             }
             d[l] = d[l] - p;
             e[l] = g;
@@ -140,16 +141,17 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* 
             if (done[j] || order[j] == j) {
                 continue;
             }
-            std::copy(row_of(z, j, n), row_of(z, j, n) + n, scratch);
+            std::copy(row_of(z, j, width), row_of(z, j, width) + width, scratch);
             int to = j;
             for (;;) {
                 done[to] = 1;
                 const int from = order[to];
                 if (from == j) {
-                    std::copy(scratch, scratch + n, row_of(z, to, n));
+                    std::copy(scratch, scratch + width, row_of(z, to, width));
                     break;
                 }
-                std::copy(row_of(z, from, n), row_of(z, from, n) + n, row_of(z, to, n));
+                std::copy(row_of(z, from, width), row_of(z, from, width) + width,
+                          row_of(z, to, width));
                 to = from;
             }
         }

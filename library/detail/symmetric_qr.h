@@ -14,9 +14,12 @@
 //   d      n doubles: the diagonal on entry, the eigenvalues on return. n >= 1.
 //   e      n doubles: e(0 .. n - 2) the subdiagonal on entry, destroyed; e(n - 1) is
 //          workspace.
-//   z      n x n, rows n apart, updated in place; or null for eigenvalues only.
+//   z      n x width, rows width apart, updated in place; or null for eigenvalues only.
+//          Each column goes through the rotations by itself, so any set of columns of
+//          the n x n case (the divide and conquer's leaves keep two) has its bits.
+//   width  z's columns (n for the whole matrix), >= 1 when z is given.
 //   order  n ints of workspace: the permutation applied by the final sort.
-//   scratch  n doubles of workspace (the sort of z's rows), or null when z is.
+//   scratch  width doubles of workspace (the sort of z's rows), or null when z is.
 //
 // Refusal
 //   Returns false when the eigenvalues have not all converged within kQlIterations n
@@ -52,7 +55,8 @@ namespace kernels {
 /// The iterations allowed per eigenvalue, counted over all of them (as LAPACK's dsteqr).
 constexpr int kQlIterations = 30;
 
-bool tridiagonal_ql(double* d, double* e, int n, double* z, int* order, double* scratch);
+bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* order,
+                    double* scratch);
 
 }  // namespace kernels
 }  // namespace Norvalin

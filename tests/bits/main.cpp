@@ -60,6 +60,7 @@ const Operation kOperations[] = {
     {"Min/Max/Mean,Dot", extremes_mean_dot},
     {"Decompositions", decompositions},
     {"General_Eigenvalues", general_eigenvalues},
+    {"Symmetric_Eigen(blocked)", symmetric_eigen_blocked},
 };
 
 /// A seed of its own for each operation, so that adding one changes no other's inputs.

@@ -143,6 +143,8 @@ void dot_product(Generator& g, Digest& d);
 void decompositions(Generator& g, Digest& d);
 /// The general eigenvalues (decompositions.cpp).
 void general_eigenvalues(Generator& g, Digest& d);
+/// The symmetric eigenproblem at the blocked orders (symmetric_eigen.cpp).
+void symmetric_eigen_blocked(Generator& g, Digest& d);
 void cross_product(Generator& g, Digest& d);
 void range_copy(Generator& g, Digest& d);
 // Kept factorisations, conditioning and value forms (factorisations.cpp).
