@@ -6,23 +6,29 @@
 
 #include <NMatrix.h>
 #include <detail/blocked_product.h>
+#include <detail/narrow_product.h>
 #include <detail/team.h>
+#include <detail/variants.h>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/elements.h"
 #include "support/work_cap.h"
+#include "test_kernels.h"
 
 namespace {
 
 using Norvalin::NMatrix;
+using norvalin_kernel_test::HeapBuffersRefused;
+using norvalin_kernel_test::shape_name;
 using norvalin_test::SameBits;
 namespace kernels = Norvalin::kernels;
 
@@ -59,14 +65,6 @@ TEST(ProductTeamTest, DimensionsNearIntMaxGiveATeamWithinItsCaps) {
     }
 }
 
-/// Restores the heap strip when the test ends, however it ends.
-struct HeapStripRefused {
-    explicit HeapStripRefused(bool refuse) { kernels::refuse_heap_strip_for_testing(refuse); }
-    ~HeapStripRefused() { kernels::refuse_heap_strip_for_testing(false); }
-    HeapStripRefused(const HeapStripRefused&) = delete;
-    HeapStripRefused& operator=(const HeapStripRefused&) = delete;
-};
-
 std::vector<double> random_values(std::size_t count, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -77,32 +75,72 @@ std::vector<double> random_values(std::size_t count, unsigned seed) {
     return v;
 }
 
-// Every worker of the team packs strips of b; with OMP_STACKSIZE=16K a strip on the
-// worker's stack ends the process. The same product with the heap strip refused runs on
-// the stack strip of every thread and must give the same bits.
+/// While alive, products run on one variant of the table; the chosen one again after.
+class VariantForced {
+  public:
+    explicit VariantForced(const char* name) : ok_(kernels::force_variant_for_testing(name)) {}
+    ~VariantForced() { kernels::force_variant_for_testing(nullptr); }
+    VariantForced(const VariantForced&) = delete;
+    VariantForced& operator=(const VariantForced&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+/// The buffers a worker's product runs on: its packing buffer, else its heap strip, else
+/// a strip on its own stack.
+enum class Buffers { kPacked, kHeapStrip, kStackStrip };
+
+// Every worker of the team runs the product's frames on its own stack: with
+// OMP_STACKSIZE=16K one frame too large ends the process. Each variant this processor
+// runs, on each of the blocked product's buffers (the stack strip adds to the worker's
+// frames; the product with few columns uses none), must give the bits of one thread.
 TEST(ProductOnSmallStacksTest, TeamsOfSeveralThreadsGiveTheBitsOfOneThread) {
-    const int m = 320, n = 300, p = 330;
-    std::vector<double> a = random_values(static_cast<std::size_t>(m) * n, 7);
-    std::vector<double> b = random_values(static_cast<std::size_t>(n) * p, 8);
-    NMatrix left(m, n, a.data()), right(n, p, b.data());
-    NMatrix one(m, p, nullptr);
-    ASSERT_EQ(one.Multi(left, right), 0);
-    const std::vector<double> expected(one.data, one.data + static_cast<std::size_t>(m) * p);
+    struct Case {
+        int m, n, p;
+    };
+    const Case cases[] = {{320, 300, 330}, {400, 300, kernels::kThinColumns - 1}};
     // Teams of the size asked for, however busy the machine.
     const norvalin_test::LowWorkCap real_teams;
-    for (const bool refuse : {false, true}) {
-        const HeapStripRefused heap(refuse);
-        for (const int threads : {2, 4, 7}) {
-            SCOPED_TRACE(std::string(refuse ? "stack" : "heap") + " strip, " +
-                         std::to_string(threads) + " threads");
-            ASSERT_GE(kernels::product_team(m, n, p, threads), 2);
-            NMatrix out(m, p);
-            ASSERT_EQ(out.Multi(left, right, threads), 0);
-            EXPECT_TRUE(SameBits(out.data, expected));
+    for (const Case& c : cases) {
+        std::vector<double> a = random_values(static_cast<std::size_t>(c.m) * c.n, 7);
+        std::vector<double> b = random_values(static_cast<std::size_t>(c.n) * c.p, 8);
+        NMatrix left(c.m, c.n, a.data()), right(c.n, c.p, b.data());
+        NMatrix one(c.m, c.p, nullptr);
+        ASSERT_EQ(one.Multi(left, right), 0);
+        const std::vector<double> expected(one.data,
+                                           one.data + static_cast<std::size_t>(c.m) * c.p);
+        for (const kernels::Variant& variant : kernels::variant_table()) {
+            if (!variant.available()) {
+                continue;
+            }
+            const VariantForced forced(variant.name);
+            ASSERT_TRUE(forced.ok());
+            for (const Buffers buffers :
+                 {Buffers::kPacked, Buffers::kHeapStrip, Buffers::kStackStrip}) {
+                std::optional<HeapBuffersRefused> refused;
+                if (buffers != Buffers::kPacked) {
+                    refused.emplace(buffers == Buffers::kStackStrip);
+                }
+                const std::string path = buffers == Buffers::kPacked      ? "packed"
+                                         : buffers == Buffers::kHeapStrip ? "heap strip"
+                                                                          : "stack strip";
+                for (const int threads : {2, 4, 7}) {
+                    SCOPED_TRACE(shape_name(c.m, c.n, c.p) + ", " + variant.name + ", " + path +
+                                 ", " + std::to_string(threads) + " threads");
+                    ASSERT_GE(kernels::product_team(c.m, c.n, c.p, threads), 2);
+                    NMatrix out(c.m, c.p);
+                    ASSERT_EQ(out.Multi(left, right, threads), 0);
+                    EXPECT_TRUE(SameBits(out.data, expected));
+                }
+                SCOPED_TRACE(shape_name(c.m, c.n, c.p) + ", " + variant.name + ", " + path +
+                             ", one thread");
+                NMatrix single(c.m, c.p);
+                ASSERT_EQ(single.Multi(left, right), 0);
+                EXPECT_TRUE(SameBits(single.data, expected));
+            }
         }
-        NMatrix single(m, p);
-        ASSERT_EQ(single.Multi(left, right), 0);
-        EXPECT_TRUE(SameBits(single.data, expected));
     }
 }
 

@@ -9,6 +9,11 @@
 //   overlaps whether two element ranges share at least one element.
 //   NORVALIN_ALWAYS_INLINE  inline, and forced so with GCC and clang: a loop body that a
 //            variant compiles for its instruction set must be inlined into it.
+//   NORVALIN_INLINE_OPTIMISED  NORVALIN_ALWAYS_INLINE in optimised builds, plain inline
+//            (a call of its own) in unoptimised ones, for a register tile of one source's
+//            anonymous namespace: unoptimised, the compilers give every inlined copy
+//            stack slots of its own, and the many copies of a tile in one product loop
+//            would make a frame too large for a small worker stack.
 //
 // Arguments
 //   a, i, width   the array, the row (from 0) and the row stride; nothing is checked.
@@ -31,6 +36,12 @@
 #define NORVALIN_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define NORVALIN_ALWAYS_INLINE inline
+#endif
+
+#if defined(__OPTIMIZE__)
+#define NORVALIN_INLINE_OPTIMISED NORVALIN_ALWAYS_INLINE
+#else
+#define NORVALIN_INLINE_OPTIMISED inline
 #endif
 
 namespace Norvalin {

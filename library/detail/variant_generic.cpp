@@ -35,9 +35,9 @@ NORVALIN_ALWAYS_INLINE void store_pair(double* p, Pair v) {
 /// NEON) keeps the tile in registers and multiplies, then adds, two lanes at a time. a is
 /// read as Packed says (a_element).
 template <int Rows, bool Packed>
-NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const double* a,
-                                         std::size_t lda, const double* strip, int depth, int width,
-                                         bool first) {
+NORVALIN_INLINE_OPTIMISED void tile_generic(double* out, std::size_t ldc, const double* a,
+                                            std::size_t lda, const double* strip, int depth,
+                                            int width, bool first) {
     Pair lo[Rows], hi[Rows];
     for (int r = 0; r < Rows; ++r) {
         double c[kGenericWidth] = {0.0, 0.0, 0.0, 0.0};
@@ -76,9 +76,9 @@ NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const dou
 
 /// Generic register tile: Rows x 4 elements of out in a local array.
 template <int Rows, bool Packed>
-NORVALIN_ALWAYS_INLINE void tile_generic(double* out, std::size_t ldc, const double* a,
-                                         std::size_t lda, const double* strip, int depth, int width,
-                                         bool first) {
+NORVALIN_INLINE_OPTIMISED void tile_generic(double* out, std::size_t ldc, const double* a,
+                                            std::size_t lda, const double* strip, int depth,
+                                            int width, bool first) {
     double c[Rows][kGenericWidth];
     for (int r = 0; r < Rows; ++r) {
         for (int j = 0; j < kGenericWidth; ++j) {
