@@ -70,19 +70,15 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void columns_of_block(const __m512
     c[3] = _mm512_maskz_shuffle_f64x2(0xff, u1, u3, 0xdd);
 }
 
-/// Products whose a has more elements than this read it from memory rather than from the
-/// shared L3 cache (16 MiB), and prefetch twice as far ahead.
-constexpr std::size_t kFarElements = std::size_t{1} << 21;
-
 /// 8 rows of out = 8 rows of a (lda apart) times b (n x W). The vector for column j
 /// holds row kLaneRow[l] of that column in lane l. Edge: only `rows` (1 .. 7) rows exist;
 /// the lanes of the missing ones repeat the last row, read from where it lies, and their
-/// sums are dropped. `ahead`: how many elements ahead of a round each row is prefetched.
+/// sums are dropped.
 template <int W, bool Edge>
 NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void thin_block_avx512(double* out, const double* a,
                                                                      std::size_t lda,
                                                                      const double* b, int n,
-                                                                     int rows, std::size_t ahead) {
+                                                                     int rows) {
     std::size_t offset[8];
     NORVALIN_UNROLL
     for (int q = 0; q < 8; ++q) {
@@ -97,7 +93,7 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void thin_block_avx512(double* out
     // of eight steps that use up one line of each row at once, then single steps to the
     // end. The single steps are written once; the loop passes through them twice. One
     // group of eight rows at a time: sixteen rows a power of two apart would share a set
-    // of the L1 cache and evict each other's prefetched lines (measured: a third slower
+    // of the L1 cache and evict each other's prefetched lines (measured: a quarter slower
     // at n = 1024), and the sums of one group leave the multiplications room enough.
     const int line = static_cast<int>(reinterpret_cast<std::uintptr_t>(a) / sizeof(double) % 8);
     int k = 0;
@@ -106,10 +102,10 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void thin_block_avx512(double* out
         for (; k < singles_end; ++k) {
             const double* bk = b + static_cast<std::size_t>(k) * W;
             const double* r = a + static_cast<std::size_t>(k);
-            const __m512d column = _mm512_set_pd(
-                r[offset[kLaneRow[7]]], r[offset[kLaneRow[6]]], r[offset[kLaneRow[5]]],
-                r[offset[kLaneRow[4]]], r[offset[kLaneRow[3]]], r[offset[kLaneRow[2]]],
-                r[offset[kLaneRow[1]]], r[offset[kLaneRow[0]]]);
+            const __m512d column = _mm512_set_pd(r[offset[kLaneRow[7]]], r[offset[kLaneRow[6]]],
+                                                 r[offset[kLaneRow[5]]], r[offset[kLaneRow[4]]],
+                                                 r[offset[kLaneRow[3]]], r[offset[kLaneRow[2]]],
+                                                 r[offset[kLaneRow[1]]], r[offset[kLaneRow[0]]]);
             NORVALIN_UNROLL
             for (int j = 0; j < W; ++j) {
                 const __m512d y = _mm512_set1_pd(bk[j]);
@@ -122,12 +118,15 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void thin_block_avx512(double* out
         for (; k + 8 <= n; k += 8) {
             const double* bk = b + static_cast<std::size_t>(k) * W;
             const double* r = a + static_cast<std::size_t>(k);
+            // Each row's line eight rounds ahead, as in the AVX2 routine (measured here:
+            // without it, a third slower from n = 2048 on; sixteen rounds ahead was not
+            // measurably faster).
             NORVALIN_UNROLL
             for (int q = 0; q < 8; ++q) {
                 // In integers: the address may lie past the end of a, which a prefetch
                 // may name but a pointer may not.
                 const std::uintptr_t next =
-                    reinterpret_cast<std::uintptr_t>(r + offset[q]) + ahead * sizeof(double);
+                    reinterpret_cast<std::uintptr_t>(r + offset[q]) + 64 * sizeof(double);
                 _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T0);
             }
             // Both halves of a row's line loaded one after the other.
@@ -171,17 +170,14 @@ template <int W>
 NORVALIN_TARGET_AVX512 void thin_avx512(double* out, const double* a, const double* b, int m,
                                         int n) {
     const std::size_t lda = static_cast<std::size_t>(n);
-    // Eight rounds ahead from the L3 cache, sixteen from memory (measured at n = 1024
-    // and 2048: each distance is the faster one there).
-    const std::size_t ahead = static_cast<std::size_t>(m) * lda > kFarElements ? 128 : 64;
     int i = 0;
     for (; i + 8 <= m; i += 8) {
         thin_block_avx512<W, false>(out + static_cast<std::size_t>(i) * W, a + i * lda, lda, b, n,
-                                    8, ahead);
+                                    8);
     }
     if (i < m) {
         thin_block_avx512<W, true>(out + static_cast<std::size_t>(i) * W, a + i * lda, lda, b, n,
-                                   m - i, ahead);
+                                   m - i);
     }
 }
 
@@ -214,8 +210,8 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_columns_avx512(
     }
     for (int s = 0; s < S; ++s) {
         const __m512d b_lo = _mm512_maskz_loadu_pd(mask_lo, b + s * ld + j);
-        const __m512d b_hi = upper ? _mm512_maskz_loadu_pd(mask_hi, b + s * ld + j + 8)
-                                   : _mm512_setzero_pd();
+        const __m512d b_hi =
+            upper ? _mm512_maskz_loadu_pd(mask_hi, b + s * ld + j + 8) : _mm512_setzero_pd();
         for (int r = 0; r < R; ++r) {
             lo[r] = _mm512_add_pd(lo[r], _mm512_mul_pd(x[r][s], b_lo));
             hi[r] = _mm512_add_pd(hi[r], _mm512_mul_pd(x[r][s], b_hi));
@@ -232,9 +228,11 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_columns_avx512(
 /// Adds S steps of k (a at a(0, k0), b at b(k0, 0)) into columns j0 .. j1 - 1 of R rows
 /// of out, sixteen columns at a time, the last j1 - j0 mod 16 under a mask.
 template <int R, int S>
-NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_pass_avx512(
-    double* out, const double* a, std::size_t lda, const double* b, std::size_t ld,
-    std::size_t j0, std::size_t j1, bool first) {
+NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_pass_avx512(double* out, const double* a,
+                                                                     std::size_t lda,
+                                                                     const double* b,
+                                                                     std::size_t ld, std::size_t j0,
+                                                                     std::size_t j1, bool first) {
     __m512d x[R][S];
     for (int r = 0; r < R; ++r) {
         for (int s = 0; s < S; ++s) {

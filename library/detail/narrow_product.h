@@ -47,8 +47,8 @@ constexpr int kThinColumns = 6;
 /// Most rows of a that the short routines take.
 constexpr int kShortRows = 4;
 
-/// Rows of a that one step of the AVX2 thin routine takes at most: the band granule that
-/// keeps a team's bands of a thin product in whole steps.
+/// Rows of a that one step of the AVX2 or AVX-512 thin routine takes at most: the band
+/// granule that keeps a team's bands of a thin product in whole steps.
 constexpr int kThinRowGroup = 8;
 
 void multiply_thin_generic(double* out, const double* a, const double* b, int m, int n, int p);

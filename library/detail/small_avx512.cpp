@@ -50,7 +50,8 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void small_depth(double* out, cons
         if (i < m) {
             NORVALIN_UNROLL
             for (int k = 0; k < N; ++k) {
-                sum[i] = _mm512_add_pd(sum[i], _mm512_mul_pd(_mm512_set1_pd(a[i * N + k]), rows[k]));
+                sum[i] =
+                    _mm512_add_pd(sum[i], _mm512_mul_pd(_mm512_set1_pd(a[i * N + k]), rows[k]));
             }
         }
     }
