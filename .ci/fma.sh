@@ -24,14 +24,19 @@ for cxx in g++ clang++; do
     echo "fused multiply-add instructions in the $cxx build of the library" >&2
     exit 1
   fi
-  # The AVX-512 variant is read like every object, and must be there with its 512-bit
-  # multiplications: a build that lost it, or its tile, would pass the check above unseen.
-  zmm=$(awk '/file format/ { inside = ($0 ~ /variant_avx512/) } inside' "$dir/disassembly.txt" |
-    grep -c 'vmulpd.*%zmm' || true)
-  if ((zmm == 0)); then
-    echo "fma $cxx: no 512-bit multiplication in the AVX-512 variant's object" >&2
-    exit 1
-  fi
+  # The AVX-512 objects (the variant's tile, the narrow and the small products) are read
+  # like every object, and must be there with their 512-bit multiplications: a build that
+  # lost one, or its kernel, would pass the check above unseen.
+  zmm=0
+  for object in variant_avx512 narrow_avx512 small_avx512; do
+    count=$(awk -v name="$object" '/file format/ { inside = index($0, name) > 0 } inside' \
+      "$dir/disassembly.txt" | grep -c 'vmulpd.*%zmm' || true)
+    if ((count == 0)); then
+      echo "fma $cxx: no 512-bit multiplication in the object $object" >&2
+      exit 1
+    fi
+    zmm=$((zmm + count))
+  done
   figure "fma $cxx: $(ar t "$library" | wc -l) objects," \
     "$(grep -c 'mul[ps]d' "$dir/disassembly.txt") multiplications ($zmm of 512 bits)," \
     "no fused multiply-add"

@@ -2,10 +2,13 @@
 // Narrow and small products on one thread: matrix x vector, vector x matrix and thin
 // n x n times n x w products against Eigen and OpenBLAS's dgemv and dgemm, and 2 x 2 to
 // 8 x 8 products into an existing receiver against Eigen's dynamic-size and fixed-size
-// matrices. Names: narrow/<impl>/<shape>/<n>, small/<impl>/<n>. Every result is checked
+// matrices, and each variant's narrow kernel on its own. Names: narrow/<impl>/<shape>/<n>
+// (impl kernel_<variant> for the kernels), small/<impl>/<n>. Every result is checked
 // once before the timing: Norvalin's for the literal loop's bits, the others' for being
 // within rounding of them.
 #include <NMatrix.h>
+#include <detail/narrow_product.h>
+#include <detail/variants.h>
 
 #include <string>
 #include <vector>
@@ -110,6 +113,18 @@ void register_narrow() {
         const std::string suffix = std::string("/") + s.name + "/" + std::to_string(s.n);
         add("narrow/norvalin" + suffix,
             [s](benchmark::State& st) { norvalin_into_receiver(st, s.m, s.n, s.p); });
+        // Each variant's narrow kernel called directly (narrow/kernel_<variant>/...), so
+        // that one run compares the instruction sets on this machine.
+        for (const kernels::Variant& variant : kernels::variant_table()) {
+            const bool narrow = s.p <= kernels::kThinColumns || s.m <= kernels::kShortRows;
+            if (!variant.available() || !narrow) {
+                continue;
+            }
+            const kernels::MultiplyFn kernel =
+                s.p <= kernels::kThinColumns ? variant.multiply_thin : variant.multiply_short;
+            add(std::string("narrow/kernel_") + variant.name + suffix,
+                [s, kernel](benchmark::State& st) { timed(st, kernel, s.m, s.n, s.p, true); });
+        }
 #if defined(NORVALIN_BENCH_EIGEN)
         add("narrow/eigen" + suffix, [s](benchmark::State& st) {
             timed(

@@ -60,12 +60,14 @@ Operands operands_of(const Shape& s, std::uint32_t seed) {
 
 // The thin routines for every width they take (and 9 and 10, which they hand to the
 // blocked product), the short ones for every row count (and 5, 6). Row counts on both
-// sides of the AVX2 groups of 4 and 16 rows, depths on both sides of its steps of 4 k.
+// sides of the AVX2 groups of 4 and 16 rows and of the AVX-512 groups of 8 (every
+// remainder 1 .. 7), depths on both sides of their steps of 4 k and rounds of 8; columns
+// on both sides of the AVX-512 short routine's 16 and 8 lanes and of its panel.
 TEST(NarrowProduct, ThinAndShortRoutinesAreBitIdenticalToTheTextbookLoop) {
     std::uint32_t seed = 9000;
     for (const kernels::Variant* variant : runnable_variants()) {
-        for (int m : {1, 3, 4, 5, 15, 16, 17, 33, 70}) {
-            for (int n : {0, 1, 3, 4, 5, 9, 67}) {
+        for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 24, 33, 70}) {
+            for (int n : {0, 1, 3, 4, 5, 8, 9, 16, 67}) {
                 for (int p = 1; p <= kernels::kThinColumns + 2; ++p) {
                     const Operands o = operands_of({m, n, p}, seed++);
                     SCOPED_TRACE(std::string(variant->name) + " thin " + shape_name(m, n, p));
@@ -77,7 +79,7 @@ TEST(NarrowProduct, ThinAndShortRoutinesAreBitIdenticalToTheTextbookLoop) {
         }
         for (int m = 1; m <= kernels::kShortRows + 2; ++m) {
             for (int n : {0, 1, 2, 3, 7, 8, 9, 17, 67}) {
-                for (int p : {1, 7, 8, 9, 15, 16, 17, 100}) {
+                for (int p : {1, 7, 8, 9, 15, 16, 17, 24, 31, 100, 1030}) {
                     const Operands o = operands_of({m, n, p}, seed++);
                     SCOPED_TRACE(std::string(variant->name) + " short " + shape_name(m, n, p));
                     std::vector<double> out(o.expected.size(), 12345.0);

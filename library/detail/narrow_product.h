@@ -13,8 +13,9 @@
 //                     each pass adds a few rows of b into the partial sums kept in out, so
 //                     b is read once, in order, a few rows side by side.
 //   Both exist once per instruction set (narrow_generic.cpp: the build's default target;
-//   narrow_avx2.cpp: AVX2 without FMA) and are reached through the variant table
-//   (variants.h: Variant::multiply_thin and Variant::multiply_short).
+//   narrow_avx2.cpp: AVX2 without FMA; narrow_avx512.cpp: AVX-512F, multiplying then
+//   adding) and are reached through the variant table (variants.h: Variant::multiply_thin
+//   and Variant::multiply_short).
 //
 // Arguments
 //   out      m x w (thin) or r x p (short), row-major and tightly packed, written; shares
@@ -46,8 +47,8 @@ constexpr int kThinColumns = 6;
 /// Most rows of a that the short routines take.
 constexpr int kShortRows = 4;
 
-/// Rows of a that one step of the AVX2 thin routine takes at most: the band granule that
-/// keeps a team's bands of a thin product in whole steps.
+/// Rows of a that one step of the AVX2 or AVX-512 thin routine takes at most: the band
+/// granule that keeps a team's bands of a thin product in whole steps.
 constexpr int kThinRowGroup = 8;
 
 void multiply_thin_generic(double* out, const double* a, const double* b, int m, int n, int p);
@@ -57,6 +58,11 @@ void multiply_short_generic(double* out, const double* a, const double* b, int m
 /// the AVX2 variant.
 void multiply_thin_avx2(double* out, const double* a, const double* b, int m, int n, int p);
 void multiply_short_avx2(double* out, const double* a, const double* b, int m, int n, int p);
+
+/// Callable only when avx512_available() (variants.h); the generic ones in builds without
+/// the AVX-512 variant.
+void multiply_thin_avx512(double* out, const double* a, const double* b, int m, int n, int p);
+void multiply_short_avx512(double* out, const double* a, const double* b, int m, int n, int p);
 
 }  // namespace kernels
 }  // namespace Norvalin

@@ -6,8 +6,9 @@
 //   small_product_* computes out = a (m x n) times b (n x p), all row-major and tightly
 //   packed, for m, n and p of at most kSmallDimension, whether or not out shares storage
 //   with a or b: once per instruction set (small_generic.cpp: two-lane vectors of the
-//   build's default target; small_avx2.cpp: four-lane AVX2 vectors, no FMA), both made of
-//   small_rows below and reached through the variant table (Variant::multiply_small).
+//   build's default target; small_avx2.cpp: four-lane AVX2 vectors, no FMA; both made of
+//   small_rows below; small_avx512.cpp: one masked zmm register per row, multiplying then
+//   adding), reached through the variant table (Variant::multiply_small).
 //
 // Arguments
 //   out      m x p elements, written; may be, or overlap, a or b.
@@ -21,10 +22,11 @@
 // Order of operations
 //   Every element starts at +0.0 and adds its rounded products a(i, k) * b(k, j) one at
 //   a time in increasing k: the bits of the textbook i-j-k loop. The sums of one row of
-//   out run side by side, the rows one after another. b is first copied into rows padded
-//   with 0.0, and the whole product is built in a buffer on the stack (kSmallDimension
-//   squared doubles) and then copied into out, so that an operand that out overwrites is
-//   read before it is written.
+//   out run side by side, the rows one after another. small_rows first copies b into rows
+//   padded with 0.0, and the whole product is built in a buffer on the stack
+//   (kSmallDimension squared doubles) and then copied into out; the AVX-512 form masks
+//   the lanes beyond p instead and keeps b and the product in registers until it stores
+//   out. Either way an operand that out overwrites is read before it is written.
 #ifndef NORVALIN_DETAIL_SMALL_PRODUCT_H
 #define NORVALIN_DETAIL_SMALL_PRODUCT_H
 
@@ -43,6 +45,10 @@ void small_product_generic(double* out, const double* a, const double* b, int m,
 /// Callable only when avx2_available() (variants.h); the generic one in builds without
 /// the AVX2 variant.
 void small_product_avx2(double* out, const double* a, const double* b, int m, int n, int p);
+
+/// Callable only when avx512_available() (variants.h); the generic one in builds without
+/// the AVX-512 variant.
+void small_product_avx512(double* out, const double* a, const double* b, int m, int n, int p);
 
 /// result (m x p, tightly packed) = a times b, for W >= p a multiple of the lanes of V, a
 /// vector of doubles (GCC and clang's vector extensions). Unless p is W, the rows of b are

@@ -20,10 +20,8 @@ bool always() {
 /// In order of preference: a later variant of the table is never faster than an earlier
 /// one that is available.
 const Variant kTable[] = {
-    // The AVX-512 row takes the AVX2 narrow and small kernels: every processor with
-    // AVX-512F has AVX2 (512-bit forms of those kernels are not written yet).
     {"avx512", avx512_available, multiply_avx512, multiply_avx512_blocked, scale_avx512,
-     multiply_thin_avx2, multiply_short_avx2, small_product_avx2},
+     multiply_thin_avx512, multiply_short_avx512, small_product_avx512},
     {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2, multiply_thin_avx2,
      multiply_short_avx2, small_product_avx2},
     {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic,

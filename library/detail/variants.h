@@ -70,7 +70,8 @@ void scale_avx2(double* v, long long count, double x);
 bool avx2_available();
 
 /// The AVX-512 variant (variant_avx512.cpp): 6 x 16 register tiles in zmm registers,
-/// multiplying then adding, never fused. Callable only when avx512_available(); in builds
+/// multiplying then adding, never fused; its narrow and small products are
+/// narrow_avx512.cpp and small_avx512.cpp. Callable only when avx512_available(); in builds
 /// without it (NORVALIN_AVX512=OFF, or not x86 with GCC or clang) its functions are the
 /// generic ones and it is never available.
 void multiply_avx512(double* out, const double* a, const double* b, int m, int n, int p);
