@@ -28,7 +28,7 @@ struct Buffers {
 };
 
 /// x(i0 .. i1 - 1, :) = x(i0 .. i1 - 1, :) - t(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1, :),
-/// the product summed from 0.0 in increasing j by multiply, then subtracted once.
+/// each sum from 0.0 in increasing j subtracted once, in the pass of subtract_product.
 void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, int j1, double* x,
                             int k, Buffers& buffers) {
     const int rows = i1 - i0;
@@ -38,15 +38,9 @@ void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, in
         const double* from = row_of(t, i0 + i, lda) + j0;
         std::copy(from, from + depth, row_of(block, i, depth));
     }
-    double* p = buffers.product.get();
-    multiply(p, block, row_of(x, j0, k), rows, depth, k);
-    for (int i = 0; i < rows; ++i) {
-        double* xi = row_of(x, i0 + i, k);
-        const double* pi = row_of(p, i, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - pi[c];
-        }
-    }
+    subtract_product(row_of(x, i0, k), static_cast<std::size_t>(k), block,
+                     static_cast<std::size_t>(depth), row_of(x, j0, k), static_cast<std::size_t>(k),
+                     rows, depth, k, buffers.product.get());
 }
 
 /// xi[c] = xi[c] - t[j] * x(j, c) for j from j0 to j1 - 1 in increasing order, for every

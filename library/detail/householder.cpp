@@ -184,17 +184,12 @@ void apply_block(double* y, int stride, int c_begin, int c_end, int m, int j0, i
                 }
             }
         }
-        // P = V Y in bands of kReflectorRows rows, each subtracted while it is in cache.
+        // P = V Y in bands of kReflectorRows rows, each subtracted in the kernel's pass.
         for (int i0 = 0; i0 < height; i0 += kReflectorRows) {
             const int band = std::min(kReflectorRows, height - i0);
-            multiply(p, row_of(r.v.get(), i0, nb), yz, band, nb, width);
-            for (int i = 0; i < band; ++i) {
-                double* target = row_of(y, j0 + i0 + i, stride) + c0;
-                const double* pi = row_of(p, i, width);
-                for (int c = 0; c < width; ++c) {
-                    target[c] = target[c] - pi[c];
-                }
-            }
+            subtract_product(row_of(y, j0 + i0, stride) + c0, static_cast<std::size_t>(stride),
+                             row_of(r.v.get(), i0, nb), static_cast<std::size_t>(nb), yz,
+                             static_cast<std::size_t>(width), band, nb, width, p);
         }
     }
 }

@@ -137,17 +137,12 @@ bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& i
         const double* from = row_of(a, j0 + k, lda) + h;
         std::copy(from, from + width, row_of(right, k, width));
     }
-    // In bands of kUpdateRows rows, each subtracted while it is in cache.
+    // In bands of kUpdateRows rows, each product subtracted in the kernel's pass.
     for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
         const int band = std::min(kUpdateRows, rows - i0);
-        multiply(product, row_of(left, i0, depth), right, band, depth, width);
-        for (int i = 0; i < band; ++i) {
-            double* target = row_of(a, h + i0 + i, lda) + h;
-            const double* p = row_of(product, i, width);
-            for (int c = 0; c < width; ++c) {
-                target[c] = target[c] - p[c];
-            }
-        }
+        subtract_product(row_of(a, h + i0, lda) + h, static_cast<std::size_t>(lda),
+                         row_of(left, i0, depth), static_cast<std::size_t>(depth), right,
+                         static_cast<std::size_t>(width), band, depth, width, product);
     }
     return factor_panel(a, n, lda, h, j1, pivots, interchanges, buffers);
 }
@@ -263,14 +258,9 @@ void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) 
                 const double* from = row_of(x, c0 + j, n) + c0;
                 std::copy(from, from + width, row_of(strip.get(), j, width));
             }
-            multiply(product.get(), left.get(), strip.get(), rows, depth, width);
-            for (int i = 0; i < rows; ++i) {
-                double* xi = row_of(x, i0 + i, n) + c0;
-                const double* p = row_of(product.get(), i, width);
-                for (int c = 0; c < width; ++c) {
-                    xi[c] = xi[c] - p[c];
-                }
-            }
+            subtract_product(row_of(x, i0, n) + c0, static_cast<std::size_t>(n), left.get(),
+                             static_cast<std::size_t>(depth), strip.get(),
+                             static_cast<std::size_t>(width), rows, depth, width, product.get());
         }
         for (int i = i0 + 1; i < i1; ++i) {
             double* xi = row_of(x, i, n);
