@@ -38,7 +38,7 @@ std::vector<Updater> runnable_updaters() {
 /// first n (a), p (b, c) elements of each row. Padding of c is a value no update makes.
 struct Operands {
     int m, n, p, lda, ldb, ldc;
-    std::vector<double> a, b, c;  // padded
+    std::vector<double> a, b, c;             // padded
     std::vector<double> packed_a, packed_b;  // tightly packed, for the model
     static constexpr double kPadding = 4242.0;
 
@@ -47,19 +47,19 @@ struct Operands {
         const double share = nonfinite_share(n);
         packed_a = random_values(static_cast<std::size_t>(m) * n, seed, share);
         packed_b = random_values(static_cast<std::size_t>(n) * p, seed + 1, share);
-        const std::vector<double> c0 = random_values(static_cast<std::size_t>(m) * p, seed + 2,
-                                                     0.02);
+        const std::vector<double> c0 =
+            random_values(static_cast<std::size_t>(m) * p, seed + 2, 0.02);
         a = pad_rows(packed_a, m, n, lda);
         b = pad_rows(packed_b, n, p, ldb);
         c = pad_rows(c0, m, p, ldc);
     }
 
-    static std::vector<double> pad_rows(const std::vector<double>& x, int rows, int width,
-                                        int ld) {
+    static std::vector<double> pad_rows(const std::vector<double>& x, int rows, int width, int ld) {
         std::vector<double> out(static_cast<std::size_t>(rows) * ld, kPadding);
         for (int i = 0; i < rows; ++i) {
             for (int j = 0; j < width; ++j) {
-                out[static_cast<std::size_t>(i) * ld + j] = x[static_cast<std::size_t>(i) * width + j];
+                out[static_cast<std::size_t>(i) * ld + j] =
+                    x[static_cast<std::size_t>(i) * width + j];
             }
         }
         return out;
@@ -68,8 +68,7 @@ struct Operands {
     /// c as the model leaves it, padding included.
     std::vector<double> expected() const {
         std::vector<double> e = c;
-        norvalin_model::subtract_product(e.data(), ldc, packed_a.data(), packed_b.data(), m, n,
-                                         p);
+        norvalin_model::subtract_product(e.data(), ldc, packed_a.data(), packed_b.data(), m, n, p);
         return e;
     }
 
@@ -83,8 +82,7 @@ struct Operands {
             kernels::subtract_product(out.data(), ldc, a.data(), lda, b.data(), ldb, m, n, p,
                                       work.data());
         } else {
-            u.blocked(out.data(), ldc, a.data(), lda, b.data(), ldb, m, n, p, k_block,
-                      work.data());
+            u.blocked(out.data(), ldc, a.data(), lda, b.data(), ldb, m, n, p, k_block, work.data());
         }
         return out;
     }
@@ -93,11 +91,11 @@ struct Operands {
 // Remainders of every length in the register tiles (6 rows; 4, 8 or 16 columns); n = 0,
 // whose sums are +0.0; depths across the default k-block (256) and the stack strip's;
 // the row block (96) and the packed panel of b (512 columns), or a single strip of it.
-const Shape kShapes[] = {{1, 1, 1},    {2, 3, 1},     {1, 7, 5},     {3, 5, 7},     {13, 17, 19},
-                         {37, 53, 41}, {31, 1, 29},   {4, 16, 64},   {1, 97, 3},    {64, 61, 67},
-                         {3, 0, 4},    {5, 9, 0},     {0, 4, 3},     {97, 300, 101}, {7, 600, 5},
-                         {255, 31, 257}, {100, 513, 17}, {14, 70, 1030}, {50, 40, 16},
-                         {11, 33, 527}, {200, 64, 64}};
+const Shape kShapes[] = {
+    {1, 1, 1},    {2, 3, 1},      {1, 7, 5},    {3, 5, 7},      {13, 17, 19},   {37, 53, 41},
+    {31, 1, 29},  {4, 16, 64},    {1, 97, 3},   {64, 61, 67},   {3, 0, 4},      {5, 9, 0},
+    {0, 4, 3},    {97, 300, 101}, {7, 600, 5},  {255, 31, 257}, {100, 513, 17}, {14, 70, 1030},
+    {50, 40, 16}, {11, 33, 527},  {200, 64, 64}};
 
 TEST(UpdateKernel, EveryVariantMatchesTheProductThenOneSubtraction) {
     std::uint32_t seed = 700;
@@ -129,8 +127,8 @@ TEST(UpdateKernel, EveryVariantMatchesTheProductThenOneSubtraction) {
 
 // The unpacked paths: without the packing buffer, and without the heap strip too.
 TEST(UpdateKernel, EveryVariantMatchesWithoutHeapBuffers) {
-    const Shape shapes[] = {{97, 300, 101}, {14, 70, 1030}, {100, 513, 17}, {50, 40, 16},
-                            {9, 20, 33}};
+    const Shape shapes[] = {
+        {97, 300, 101}, {14, 70, 1030}, {100, 513, 17}, {50, 40, 16}, {9, 20, 33}};
     std::uint32_t seed = 900;
     for (const Shape& s : shapes) {
         const Operands ops(s.m, s.n, s.p, 2, seed);
@@ -160,11 +158,11 @@ TEST(UpdateKernel, SpecialSumsAreSubtractedOnceComplete) {
         double c;  // c of every column
     };
     const std::vector<Row> rows = {
-        {{big, big, -big, -big}, 1.0},      // the sum overflows and stays infinite
-        {{-0.0, -0.0, -0.0, -0.0}, -0.0},   // -0.0 - (+0.0) is -0.0; + then - would not be
-        {{sub, -sub, sub, sub}, -sub},      // the subnormals, then one subtraction
-        {{1e16, 1.0, 1.0, -1e16}, 3.0},     // 3 - 0, not (3 - 1e16) ... + 1e16
-        {{inf, 1.0, 1.0, 1.0}, inf},        // inf - inf: NaN
+        {{big, big, -big, -big}, 1.0},     // the sum overflows and stays infinite
+        {{-0.0, -0.0, -0.0, -0.0}, -0.0},  // -0.0 - (+0.0) is -0.0; + then - would not be
+        {{sub, -sub, sub, sub}, -sub},     // the subnormals, then one subtraction
+        {{1e16, 1.0, 1.0, -1e16}, 3.0},    // 3 - 0, not (3 - 1e16) ... + 1e16
+        {{inf, 1.0, 1.0, 1.0}, inf},       // inf - inf: NaN
         {{1.0, 1.0, 1.0, -0.0}, std::nan("")}};
     const int m = static_cast<int>(rows.size()), n = 4, p = 3;
     std::vector<double> a, b(static_cast<std::size_t>(n) * p), c;

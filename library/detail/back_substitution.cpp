@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "arrays.h"
+#include "panel_loops.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -43,30 +44,6 @@ void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, in
                      rows, depth, k, buffers.product.get());
 }
 
-/// xi[c] = xi[c] - t[j] * x(j, c) for j from j0 to j1 - 1 in increasing order, for every
-/// c < k; four steps of j per pass over the row, each element still subtracting its
-/// products one at a time.
-void subtract_rows(double* xi, const double* t, const double* x, int k, int j0, int j1) {
-    int j = j0;
-    for (; j + 4 <= j1; j += 4) {
-        const double t0 = t[j], t1 = t[j + 1], t2 = t[j + 2], t3 = t[j + 3];
-        const double* x0 = row_of(x, j, k);
-        const double* x1 = row_of(x, j + 1, k);
-        const double* x2 = row_of(x, j + 2, k);
-        const double* x3 = row_of(x, j + 3, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - t0 * x0[c] - t1 * x1[c] - t2 * x2[c] - t3 * x3[c];
-        }
-    }
-    for (; j < j1; ++j) {
-        const double tj = t[j];
-        const double* xj = row_of(x, j, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - tj * xj[c];
-        }
-    }
-}
-
 }  // namespace
 
 void back_substitute(const double* r, int n, int lda, double* x, int k) {
@@ -74,6 +51,7 @@ void back_substitute(const double* r, int n, int lda, double* x, int k) {
         return;
     }
     Buffers buffers(n, k);
+    const PanelLoops& loops = panel_loops();
     const int last = (n - 1) / kSubstitutionBlock * kSubstitutionBlock;
     for (int i0 = last; i0 >= 0; i0 -= kSubstitutionBlock) {
         const int i1 = std::min(n, i0 + kSubstitutionBlock);
@@ -83,7 +61,7 @@ void back_substitute(const double* r, int n, int lda, double* x, int k) {
         for (int i = i1 - 1; i >= i0; --i) {
             double* xi = row_of(x, i, k);
             const double* ri = row_of(r, i, lda);
-            subtract_rows(xi, ri, x, k, i + 1, i1);
+            loops.subtract_rows(xi, ri, x, k, i + 1, i1);
             for (int c = 0; c < k; ++c) {
                 xi[c] = xi[c] / ri[i];
             }
@@ -96,13 +74,14 @@ void forward_substitute(const double* l, int n, int lda, double* x, int k) {
         return;
     }
     Buffers buffers(n, k);
+    const PanelLoops& loops = panel_loops();
     for (int i0 = 0; i0 < n; i0 += kSubstitutionBlock) {
         const int i1 = std::min(n, i0 + kSubstitutionBlock);
         if (i0 > 0) {
             subtract_block_product(l, lda, i0, i1, 0, i0, x, k, buffers);
         }
         for (int i = i0 + 1; i < i1; ++i) {
-            subtract_rows(row_of(x, i, k), row_of(l, i, lda), x, k, i0, i);
+            loops.subtract_rows(row_of(x, i, k), row_of(l, i, lda), x, k, i0, i);
         }
     }
 }

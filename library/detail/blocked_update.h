@@ -57,8 +57,8 @@ namespace kernels {
 template <class Tile, bool Packed>
 NORVALIN_ALWAYS_INLINE void run_subtract_tiles(double* c, std::size_t ldc, const double* work,
                                                std::size_t ldw, const double* a, std::size_t lda,
-                                               const double* strip, int rows, int depth,
-                                               int width, bool first) {
+                                               const double* strip, int rows, int depth, int width,
+                                               bool first) {
     const std::size_t a_step = Packed ? static_cast<std::size_t>(depth) : lda;
     int i = 0;
     for (; i + kTileRows <= rows; i += kTileRows) {
@@ -66,9 +66,8 @@ NORVALIN_ALWAYS_INLINE void run_subtract_tiles(double* c, std::size_t ldc, const
         if (next > 0) {
             prefetch_rows(c + (i + kTileRows) * ldc, ldc, next, width);
         }
-        Tile::template run_subtract<kTileRows, Packed>(c + i * ldc, ldc, work + i * ldw, ldw,
-                                                       a + i * a_step, lda, strip, depth, width,
-                                                       first);
+        Tile::template run_subtract<kTileRows, Packed>(
+            c + i * ldc, ldc, work + i * ldw, ldw, a + i * a_step, lda, strip, depth, width, first);
     }
     double* ci = c + i * ldc;
     const double* wi = work + i * ldw;
@@ -148,10 +147,9 @@ NORVALIN_ALWAYS_INLINE void subtract_packed(double* c, std::size_t ldc, const do
                 }
                 pack_rows(a_panels, a_block, lda, rows, depth);
                 for (int j = 0; j < columns; j += W) {
-                    update_tiles<Tile, true>(
-                        c_block + j, ldc, w_block + j, ldw, a_panels, lda,
-                        b_panel + static_cast<std::size_t>(j / W) * strip_size, rows, depth,
-                        std::min(W, columns - j), first, last);
+                    update_tiles<Tile, true>(c_block + j, ldc, w_block + j, ldw, a_panels, lda,
+                                             b_panel + static_cast<std::size_t>(j / W) * strip_size,
+                                             rows, depth, std::min(W, columns - j), first, last);
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "arrays.h"
+#include "panel_loops.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -36,33 +37,6 @@ struct Reflectors {
           y(doubles(panel, width)),
           p(doubles(std::min(m, kReflectorRows), width)) {}
 };
-
-/// The columns c0..c0+width-1 of the rows first..m-1 of the panel a (n columns) become
-/// (I - tau v v^T) times them, v(first) = 1 and v(i) = a(i, column) below.
-void apply_reflector(double* a, int m, int n, int column, double tau, int first, int c0,
-                     int width, double* w) {
-    if (width <= 0) {
-        return;
-    }
-    std::fill(w, w + width, 0.0);
-    for (int i = first; i < m; ++i) {
-        const double v = i == first ? 1.0 : row_of(a, i, n)[column];
-        const double* ai = row_of(a, i, n) + c0;
-        for (int c = 0; c < width; ++c) {
-            w[c] = w[c] + v * ai[c];
-        }
-    }
-    for (int c = 0; c < width; ++c) {
-        w[c] = w[c] * tau;
-    }
-    for (int i = first; i < m; ++i) {
-        const double v = i == first ? 1.0 : row_of(a, i, n)[column];
-        double* ai = row_of(a, i, n) + c0;
-        for (int c = 0; c < width; ++c) {
-            ai[c] = ai[c] - v * w[c];
-        }
-    }
-}
 
 /// Step 1 of the order on the panel p, its height x nb elements copied out of a (rows
 /// j0..m-1 of columns j0..j1-1) so that its rows lie close together: its reflectors,
@@ -106,7 +80,7 @@ bool factor_panel(double* p, int height, int nb, double* t, double* w) {
         }
         *diagonal = beta;
         row_of(t, j, nb)[j] = tau;
-        apply_reflector(p, height, nb, j, tau, j, j + 1, nb - j - 1, w);
+        panel_loops().apply_reflector(p, height, nb, j, tau, j, j + 1, nb - j - 1, w);
     }
     return true;
 }

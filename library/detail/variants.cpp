@@ -7,6 +7,7 @@
 
 #include "blocked_product.h"
 #include "narrow_product.h"
+#include "panel_loops.h"
 #include "small_product.h"
 
 namespace Norvalin {
@@ -25,13 +26,13 @@ const Variant kTable[] = {
     // AVX-512F has AVX2 (512-bit forms of those kernels are not written yet).
     {"avx512", avx512_available, multiply_avx512, multiply_avx512_blocked, scale_avx512,
      multiply_thin_avx2, multiply_short_avx2, small_product_avx2,
-     subtract_product_avx512},
+     subtract_product_avx512, &kPanelLoopsAvx512},
     {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2, multiply_thin_avx2,
      multiply_short_avx2, small_product_avx2,
-     subtract_product_avx2},
+     subtract_product_avx2, &kPanelLoopsAvx2},
     {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic,
      multiply_thin_generic, multiply_short_generic, small_product_generic,
-     subtract_product_generic},
+     subtract_product_generic, &kPanelLoopsGeneric},
 };
 
 std::atomic<const Variant*> forced{nullptr};
@@ -99,6 +100,10 @@ void multiply_short(double* out, const double* a, const double* b, int m, int n,
 
 void multiply_small(double* out, const double* a, const double* b, int m, int n, int p) {
     active().multiply_small(out, a, b, m, n, p);
+}
+
+const PanelLoops& panel_loops() {
+    return *active().panel_loops;
 }
 
 void subtract_product(double* c, std::size_t ldc, const double* a, std::size_t lda,

@@ -11,9 +11,12 @@
 //   FMA; variant_avx512.cpp: AVX-512F, multiplying then adding). The table (variants.cpp) lists them in order of preference, each with its
 //   availability test; the first one this build and processor can run is chosen once,
 //   on first use, and multiply and scale run it.
+//   Each variant also compiles, with the same tile, the fused update c = c - a b of
+//   blocked_update.h (subtract_product), and its panel loops (panel_loops.h, one
+//   instruction set per panel_*.cpp), which panel_loops() hands to the solvers.
 //
 // Arguments
-//   As MultiplyFn, BlockedMultiplyFn and ScaleFn below.
+//   As MultiplyFn, BlockedMultiplyFn, ScaleFn and SubtractProductFn below.
 //
 // Refusal
 //   None: every variant computes the same bits. force_variant_for_testing refuses
@@ -49,6 +52,8 @@ using SubtractProductFn = void (*)(double* c, std::size_t ldc, const double* a, 
                                    const double* b, std::size_t ldb, int m, int n, int p,
                                    int k_block, double* work);
 
+struct PanelLoops;  // panel_loops.h
+
 /// One row of the table.
 struct Variant {
     const char* name;                    ///< "avx512", "avx2", "generic"
@@ -60,6 +65,7 @@ struct Variant {
     MultiplyFn multiply_short;  ///< a of 1 .. kShortRows rows (narrow_product.h)
     MultiplyFn multiply_small;  ///< every dimension at most kSmallDimension (small_product.h)
     SubtractProductFn subtract_product;  ///< c = c - a b, fused (blocked_update.h)
+    const PanelLoops* panel_loops;       ///< the solvers' panel loops (panel_loops.h)
 };
 
 /// The generic variant (variant_generic.cpp): 6 x 4 register tiles in two-lane vectors,
