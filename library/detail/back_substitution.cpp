@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "arrays.h"
+#include "panel_loops.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -28,7 +29,7 @@ struct Buffers {
 };
 
 /// x(i0 .. i1 - 1, :) = x(i0 .. i1 - 1, :) - t(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1, :),
-/// the product summed from 0.0 in increasing j by multiply, then subtracted once.
+/// each sum from 0.0 in increasing j subtracted once, in the pass of subtract_product.
 void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, int j1, double* x,
                             int k, Buffers& buffers) {
     const int rows = i1 - i0;
@@ -38,39 +39,9 @@ void subtract_block_product(const double* t, int lda, int i0, int i1, int j0, in
         const double* from = row_of(t, i0 + i, lda) + j0;
         std::copy(from, from + depth, row_of(block, i, depth));
     }
-    double* p = buffers.product.get();
-    multiply(p, block, row_of(x, j0, k), rows, depth, k);
-    for (int i = 0; i < rows; ++i) {
-        double* xi = row_of(x, i0 + i, k);
-        const double* pi = row_of(p, i, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - pi[c];
-        }
-    }
-}
-
-/// xi[c] = xi[c] - t[j] * x(j, c) for j from j0 to j1 - 1 in increasing order, for every
-/// c < k; four steps of j per pass over the row, each element still subtracting its
-/// products one at a time.
-void subtract_rows(double* xi, const double* t, const double* x, int k, int j0, int j1) {
-    int j = j0;
-    for (; j + 4 <= j1; j += 4) {
-        const double t0 = t[j], t1 = t[j + 1], t2 = t[j + 2], t3 = t[j + 3];
-        const double* x0 = row_of(x, j, k);
-        const double* x1 = row_of(x, j + 1, k);
-        const double* x2 = row_of(x, j + 2, k);
-        const double* x3 = row_of(x, j + 3, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - t0 * x0[c] - t1 * x1[c] - t2 * x2[c] - t3 * x3[c];
-        }
-    }
-    for (; j < j1; ++j) {
-        const double tj = t[j];
-        const double* xj = row_of(x, j, k);
-        for (int c = 0; c < k; ++c) {
-            xi[c] = xi[c] - tj * xj[c];
-        }
-    }
+    subtract_product(row_of(x, i0, k), static_cast<std::size_t>(k), block,
+                     static_cast<std::size_t>(depth), row_of(x, j0, k), static_cast<std::size_t>(k),
+                     rows, depth, k, buffers.product.get());
 }
 
 }  // namespace
@@ -80,6 +51,7 @@ void back_substitute(const double* r, int n, int lda, double* x, int k) {
         return;
     }
     Buffers buffers(n, k);
+    const PanelLoops& loops = panel_loops();
     const int last = (n - 1) / kSubstitutionBlock * kSubstitutionBlock;
     for (int i0 = last; i0 >= 0; i0 -= kSubstitutionBlock) {
         const int i1 = std::min(n, i0 + kSubstitutionBlock);
@@ -89,7 +61,7 @@ void back_substitute(const double* r, int n, int lda, double* x, int k) {
         for (int i = i1 - 1; i >= i0; --i) {
             double* xi = row_of(x, i, k);
             const double* ri = row_of(r, i, lda);
-            subtract_rows(xi, ri, x, k, i + 1, i1);
+            loops.subtract_rows(xi, ri, x, k, i + 1, i1);
             for (int c = 0; c < k; ++c) {
                 xi[c] = xi[c] / ri[i];
             }
@@ -102,13 +74,14 @@ void forward_substitute(const double* l, int n, int lda, double* x, int k) {
         return;
     }
     Buffers buffers(n, k);
+    const PanelLoops& loops = panel_loops();
     for (int i0 = 0; i0 < n; i0 += kSubstitutionBlock) {
         const int i1 = std::min(n, i0 + kSubstitutionBlock);
         if (i0 > 0) {
             subtract_block_product(l, lda, i0, i1, 0, i0, x, k, buffers);
         }
         for (int i = i0 + 1; i < i1; ++i) {
-            subtract_rows(row_of(x, i, k), row_of(l, i, lda), x, k, i0, i);
+            loops.subtract_rows(row_of(x, i, k), row_of(l, i, lda), x, k, i0, i);
         }
     }
 }

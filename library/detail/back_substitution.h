@@ -29,7 +29,7 @@
 //   forward_substitute, for each block in increasing i0:
 //    1. when i0 > 0: x(i, c) = x(i, c) - P(i, c) for every i in I and every c, with
 //       P(i, c) the sum from 0.0 of l(i, j) * x(j, c) for j from 0 to i0 - 1 in
-//       increasing order (one block product, multiply of variants.h);
+//       increasing order (one block update, subtract_product of variants.h);
 //    2. for each row i of I in increasing order and each j from i0 to i - 1 in
 //       increasing order: x(i, c) = x(i, c) - l(i, j) * x(j, c) for every c.
 //   back_substitute, for each block in decreasing i0:

@@ -119,18 +119,23 @@ bool factor_panel(double* a, int n, int lda, int c0, int c1, PanelBuffers& buffe
             row_of(right, k, width)[c] = from[k];
         }
     }
-    // In bands of kUpdateRows rows, each subtracted while it is in cache.
-    for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
-        const int band = std::min(kUpdateRows, rows - i0);
-        multiply(product, row_of(left, i0, depth), right, band, depth, width);
-        for (int i = 0; i < band; ++i) {
-            double* target = row_of(a, h + i0 + i, lda) + h;
-            const double* p = row_of(product, i, width);
-            const int end = std::min(width, i0 + i + 1);
-            for (int c = 0; c < end; ++c) {
-                target[c] = target[c] - p[c];
-            }
+    // The block on the diagonal loses only its lower triangle: the product, then the
+    // subtraction of its part on and below the diagonal.
+    multiply(product, left, right, width, depth, width);
+    for (int i = 0; i < width; ++i) {
+        double* target = row_of(a, h + i, lda) + h;
+        const double* p = row_of(product, i, width);
+        for (int c = 0; c <= i; ++c) {
+            target[c] = target[c] - p[c];
         }
+    }
+    // The rows below it in bands of kUpdateRows rows, each product subtracted in the
+    // kernel's pass.
+    for (int i0 = width; i0 < rows; i0 += kUpdateRows) {
+        const int band = std::min(kUpdateRows, rows - i0);
+        subtract_product(row_of(a, h + i0, lda) + h, static_cast<std::size_t>(lda),
+                         row_of(left, i0, depth), static_cast<std::size_t>(depth), right,
+                         static_cast<std::size_t>(width), band, depth, width, product);
     }
     return factor_panel(a, n, lda, h, c1, buffers, failed);
 }

@@ -33,7 +33,8 @@
 //       otherwise, with h = c0 + (c1 - c0) / 2 (rounded down): factor(c0, h); every
 //       a(i, c) with h <= c < c1 and c <= i becomes a(i, c) - P(i, c), with P(i, c) the
 //       sum from 0.0 of a(i, k) * a(c, k) for k from c0 to h - 1 in increasing order
-//       (one block product, multiply of variants.h); then factor(h, c1);
+//       (one block update: subtract_product of variants.h below the block on the
+//       diagonal, multiply and a pass of subtractions on it); then factor(h, c1);
 //    2. every a(i, c) with j1 <= c <= i becomes a(i, c) - P(i, c), with P(i, c) the sum
 //       from 0.0 of a(i, k) * a(c, k) for k from j0 to j1 - 1 in increasing order
 //       (trailing_update.h);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "arrays.h"
+#include "panel_loops.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -36,33 +37,6 @@ struct Reflectors {
           y(doubles(panel, width)),
           p(doubles(std::min(m, kReflectorRows), width)) {}
 };
-
-/// The columns c0..c0+width-1 of the rows first..m-1 of the panel a (n columns) become
-/// (I - tau v v^T) times them, v(first) = 1 and v(i) = a(i, column) below.
-void apply_reflector(double* a, int m, int n, int column, double tau, int first, int c0,
-                     int width, double* w) {
-    if (width <= 0) {
-        return;
-    }
-    std::fill(w, w + width, 0.0);
-    for (int i = first; i < m; ++i) {
-        const double v = i == first ? 1.0 : row_of(a, i, n)[column];
-        const double* ai = row_of(a, i, n) + c0;
-        for (int c = 0; c < width; ++c) {
-            w[c] = w[c] + v * ai[c];
-        }
-    }
-    for (int c = 0; c < width; ++c) {
-        w[c] = w[c] * tau;
-    }
-    for (int i = first; i < m; ++i) {
-        const double v = i == first ? 1.0 : row_of(a, i, n)[column];
-        double* ai = row_of(a, i, n) + c0;
-        for (int c = 0; c < width; ++c) {
-            ai[c] = ai[c] - v * w[c];
-        }
-    }
-}
 
 /// Step 1 of the order on the panel p, its height x nb elements copied out of a (rows
 /// j0..m-1 of columns j0..j1-1) so that its rows lie close together: its reflectors,
@@ -106,7 +80,7 @@ bool factor_panel(double* p, int height, int nb, double* t, double* w) {
         }
         *diagonal = beta;
         row_of(t, j, nb)[j] = tau;
-        apply_reflector(p, height, nb, j, tau, j, j + 1, nb - j - 1, w);
+        panel_loops().apply_reflector(p, height, nb, j, tau, j, j + 1, nb - j - 1, w);
     }
     return true;
 }
@@ -184,17 +158,12 @@ void apply_block(double* y, int stride, int c_begin, int c_end, int m, int j0, i
                 }
             }
         }
-        // P = V Y in bands of kReflectorRows rows, each subtracted while it is in cache.
+        // P = V Y in bands of kReflectorRows rows, each subtracted in the kernel's pass.
         for (int i0 = 0; i0 < height; i0 += kReflectorRows) {
             const int band = std::min(kReflectorRows, height - i0);
-            multiply(p, row_of(r.v.get(), i0, nb), yz, band, nb, width);
-            for (int i = 0; i < band; ++i) {
-                double* target = row_of(y, j0 + i0 + i, stride) + c0;
-                const double* pi = row_of(p, i, width);
-                for (int c = 0; c < width; ++c) {
-                    target[c] = target[c] - pi[c];
-                }
-            }
+            subtract_product(row_of(y, j0 + i0, stride) + c0, static_cast<std::size_t>(stride),
+                             row_of(r.v.get(), i0, nb), static_cast<std::size_t>(nb), yz,
+                             static_cast<std::size_t>(width), band, nb, width, p);
         }
     }
 }

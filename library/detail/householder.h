@@ -53,7 +53,7 @@
 //       Y(r, c) is the sum from 0.0 of T(s, r) * Z(s, c) for s from 0 to r in
 //       increasing order; then C(i, c) = C(i, c) - P(i, c), with P(i, c) the sum from
 //       0.0 of V(i, r) * Y(r, c) for r from 0 to nb - 1 in increasing order (one block
-//       product). Columns are taken kReflectorColumns at a time, and P's rows
+//       update, subtract_product of variants.h). Columns are taken kReflectorColumns at a time, and P's rows
 //       kReflectorRows at a time: working-set sizes only, no element's sums depend on
 //       them.
 #ifndef NORVALIN_DETAIL_HOUSEHOLDER_H

@@ -10,6 +10,7 @@
 
 #include "arrays.h"
 #include "back_substitution.h"
+#include "panel_loops.h"
 #include "trailing_update.h"
 #include "variants.h"
 
@@ -17,16 +18,6 @@ namespace Norvalin {
 namespace kernels {
 
 namespace {
-
-/// The first row i >= j, in increasing order, whose element in column j is NaN; n when
-/// there is none.
-int first_nan(const double* a, int lda, int j, int n) {
-    int i = j;
-    while (i < n && !std::isnan(row_of(a, i, lda)[j])) {
-        ++i;
-    }
-    return i;
-}
 
 /// The buffers of the panels' inner updates, for halves of at most kPanel / 2 columns:
 /// n x kPanel / 2 doubles for the left factor, kPanel / 2 squared for the right one and
@@ -44,87 +35,18 @@ struct PanelBuffers {
     }
 };
 
-/// For each row r from j0 + 1 to h - 1 in increasing order and each k from j0 to r - 1
-/// in increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for c in c0 .. c1 - 1.
-void solve_rows(double* a, int lda, int j0, int h, int c0, int c1) {
-    for (int r = j0 + 1; r < h; ++r) {
-        double* row = row_of(a, r, lda);
-        int k = j0;
-        // Four steps of k per pass over the row: each element still subtracts its
-        // products one at a time in increasing k.
-        for (; k + 4 <= r; k += 4) {
-            const double l0 = row[k], l1 = row[k + 1], l2 = row[k + 2], l3 = row[k + 3];
-            const double* u0 = row_of(a, k, lda);
-            const double* u1 = row_of(a, k + 1, lda);
-            const double* u2 = row_of(a, k + 2, lda);
-            const double* u3 = row_of(a, k + 3, lda);
-            for (int c = c0; c < c1; ++c) {
-                row[c] = row[c] - l0 * u0[c] - l1 * u1[c] - l2 * u2[c] - l3 * u3[c];
-            }
-        }
-        for (; k < r; ++k) {
-            const double l = row[k];
-            const double* u = row_of(a, k, lda);
-            for (int c = c0; c < c1; ++c) {
-                row[c] = row[c] - l * u[c];
-            }
-        }
-    }
-}
-
-/// The columns j0 .. j1 - 1 one at a time (step 1a of the order). False at a column of
-/// exact zeros, with pivots[j] = j for it.
-bool factor_columns(double* a, int n, int lda, int j0, int j1, int* pivots, int& interchanges) {
-    for (int j = j0; j < j1; ++j) {
-        int pivot_row = j;
-        double largest = std::fabs(row_of(a, j, lda)[j]);
-        for (int i = j + 1; i < n; ++i) {
-            const double magnitude = std::fabs(row_of(a, i, lda)[j]);
-            if (magnitude > largest) {
-                largest = magnitude;
-                pivot_row = i;
-            }
-        }
-        if (row_of(a, pivot_row, lda)[j] == 0.0) {
-            // Every candidate is zero or NaN: the first NaN is the pivot, so that it
-            // propagates. Only a column of zeros is singular whatever a NaN stands for.
-            pivot_row = first_nan(a, lda, j, n);
-            if (pivot_row == n) {
-                pivots[j] = j;
-                return false;
-            }
-        }
-        pivots[j] = pivot_row;
-        double* u = row_of(a, j, lda);
-        if (pivot_row != j) {
-            std::swap_ranges(u, u + n, row_of(a, pivot_row, lda));
-            ++interchanges;
-        }
-        const double pivot = u[j];
-        for (int i = j + 1; i < n; ++i) {
-            double* row = row_of(a, i, lda);
-            const double l = row[j] / pivot;
-            row[j] = l;
-            for (int c = j + 1; c < j1; ++c) {
-                row[c] = row[c] - l * u[c];
-            }
-        }
-    }
-    return true;
-}
-
 /// The panel of columns j0 .. j1 - 1, halved down to kPanelLeaf columns (step 1 of the
 /// order). False at a column of exact zeros.
 bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& interchanges,
                   PanelBuffers& buffers) {
     if (j1 - j0 <= kPanelLeaf) {
-        return factor_columns(a, n, lda, j0, j1, pivots, interchanges);
+        return panel_loops().lu_columns(a, n, lda, j0, j1, pivots, interchanges);
     }
     const int h = j0 + (j1 - j0) / 2;
     if (!factor_panel(a, n, lda, j0, h, pivots, interchanges, buffers)) {
         return false;
     }
-    solve_rows(a, lda, j0, h, h, j1);
+    panel_loops().lu_solve_rows(a, lda, j0, h, h, j1);
     const int rows = n - h, depth = h - j0, width = j1 - h;
     double* left = buffers.left.get();
     double* right = buffers.right.get();
@@ -137,17 +59,12 @@ bool factor_panel(double* a, int n, int lda, int j0, int j1, int* pivots, int& i
         const double* from = row_of(a, j0 + k, lda) + h;
         std::copy(from, from + width, row_of(right, k, width));
     }
-    // In bands of kUpdateRows rows, each subtracted while it is in cache.
+    // In bands of kUpdateRows rows, each product subtracted in the kernel's pass.
     for (int i0 = 0; i0 < rows; i0 += kUpdateRows) {
         const int band = std::min(kUpdateRows, rows - i0);
-        multiply(product, row_of(left, i0, depth), right, band, depth, width);
-        for (int i = 0; i < band; ++i) {
-            double* target = row_of(a, h + i0 + i, lda) + h;
-            const double* p = row_of(product, i, width);
-            for (int c = 0; c < width; ++c) {
-                target[c] = target[c] - p[c];
-            }
-        }
+        subtract_product(row_of(a, h + i0, lda) + h, static_cast<std::size_t>(lda),
+                         row_of(left, i0, depth), static_cast<std::size_t>(depth), right,
+                         static_cast<std::size_t>(width), band, depth, width, product);
     }
     return factor_panel(a, n, lda, h, j1, pivots, interchanges, buffers);
 }
@@ -205,7 +122,7 @@ int lu_factor(double* a, int n, int lda, int* pivots) {
         if (j1 == n) {
             break;
         }
-        solve_rows(a, lda, j0, j1, j1, n);
+        panel_loops().lu_solve_rows(a, lda, j0, j1, j1, n);
         trailing_update(a, n, lda, j0, depth, false, scratch);
     }
     return interchanges;
@@ -263,25 +180,11 @@ void lu_inverse(const double* lu, int n, int lda, const int* pivots, double* x) 
                 const double* from = row_of(x, c0 + j, n) + c0;
                 std::copy(from, from + width, row_of(strip.get(), j, width));
             }
-            multiply(product.get(), left.get(), strip.get(), rows, depth, width);
-            for (int i = 0; i < rows; ++i) {
-                double* xi = row_of(x, i0 + i, n) + c0;
-                const double* p = row_of(product.get(), i, width);
-                for (int c = 0; c < width; ++c) {
-                    xi[c] = xi[c] - p[c];
-                }
-            }
+            subtract_product(row_of(x, i0, n) + c0, static_cast<std::size_t>(n), left.get(),
+                             static_cast<std::size_t>(depth), strip.get(),
+                             static_cast<std::size_t>(width), rows, depth, width, product.get());
         }
-        for (int i = i0 + 1; i < i1; ++i) {
-            double* xi = row_of(x, i, n);
-            const double* l = row_of(lu, i, lda);
-            for (int j = i0; j < i; ++j) {
-                const double* xj = row_of(x, j, n);
-                for (int c = 0; c <= j; ++c) {
-                    xi[c] = xi[c] - l[j] * xj[c];
-                }
-            }
-        }
+        panel_loops().lu_lower_rows(x, n, lu, lda, i0, i1);
     }
     // x = L^-1 P: the interchanges move the columns.
     std::vector<int> order(static_cast<std::size_t>(n));

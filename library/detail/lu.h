@@ -48,7 +48,7 @@
 //       increasing order, a(r, c) = a(r, c) - a(r, k) * a(k, c) for c = h..c1-1; every
 //       a(i, c) with i >= h and h <= c < c1 becomes a(i, c) - P(i, c), with P(i, c) the
 //       sum from 0.0 of a(i, k) * a(k, c) for k from c0 to h - 1 in increasing order
-//       (one block product, multiply of variants.h); then factor(h, c1);
+//       (one block update, subtract_product of variants.h); then factor(h, c1);
 //    2. for each row r of the panel in increasing order and each k from j0 to r - 1 in
 //       increasing order: a(r, c) = a(r, c) - a(r, k) * a(k, c) for every c >= j1;
 //    3. every a(i, c) with i, c >= j1 becomes a(i, c) - P(i, c), with P(i, c) the sum

@@ -48,18 +48,27 @@ void trailing_update(double* a, int n, int lda, int j0, int depth, bool symmetri
                 std::copy(from, from + width, row_of(right, k, width));
             }
         }
-        for (int r0 = symmetric ? c0 : first; r0 < n; r0 += kUpdateRows) {
-            const int height = std::min(kUpdateRows, n - r0);
-            multiply(scratch.product(), row_of(left, r0 - first, depth), right, height, depth,
+        int r0 = first;
+        if (symmetric) {
+            // The block on the diagonal loses only its lower triangle: the product, then
+            // the subtraction of its part on and below the diagonal.
+            multiply(scratch.product(), row_of(left, c0 - first, depth), right, width, depth,
                      width);
-            for (int i = 0; i < height; ++i) {
-                double* target = row_of(a, r0 + i, lda) + c0;
+            for (int i = 0; i < width; ++i) {
+                double* target = row_of(a, c0 + i, lda) + c0;
                 const double* p = row_of(scratch.product(), i, width);
-                const int end = symmetric ? std::min(width, r0 + i - c0 + 1) : width;
-                for (int c = 0; c < end; ++c) {
+                for (int c = 0; c <= i; ++c) {
                     target[c] = target[c] - p[c];
                 }
             }
+            r0 = c0 + width;
+        }
+        for (; r0 < n; r0 += kUpdateRows) {
+            const int height = std::min(kUpdateRows, n - r0);
+            subtract_product(row_of(a, r0, lda) + c0, static_cast<std::size_t>(lda),
+                             row_of(left, r0 - first, depth), static_cast<std::size_t>(depth),
+                             right, static_cast<std::size_t>(width), height, depth, width,
+                             scratch.product());
         }
     }
 }

@@ -24,10 +24,13 @@
 //   1. L21 is copied into scratch.left, `depth` wide;
 //   2. for each tile of kUpdateColumns columns c0 .. in increasing order: the right
 //      factor's depth x width block (U12's, or L21^T's) is packed, then for each tile of
-//      kUpdateRows rows (from c0 on when symmetric: no row above c0 has an element of
-//      the lower triangle in these columns) the block product P is computed by
-//      multiply (variants.h), every P(i, c) one sum from +0.0 in increasing k, and
-//      a(i, c) = a(i, c) - P(i, c) once (only c <= i when symmetric).
+//      kUpdateRows rows (from c0 + width on when symmetric, after the block on the
+//      diagonal: no row above c0 has an element of the lower triangle in these
+//      columns) a(i, c) = a(i, c) - P(i, c) once, every P(i, c) one sum from +0.0 in
+//      increasing k, subtracted in the product kernel's pass (subtract_product of
+//      variants.h). When symmetric, the width x width block on the diagonal is first
+//      computed as a product P by multiply (variants.h), and only its elements with
+//      c <= i lose P(i, c).
 //   The tiles set the working-set size only, not the bits: each element of a block
 //   product is an independent sum over the whole panel depth.
 #ifndef NORVALIN_DETAIL_TRAILING_UPDATE_H

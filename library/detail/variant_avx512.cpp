@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "blocked_product.h"
+#include "blocked_update.h"
 #include "elementwise.h"
 #include "variants.h"
 
@@ -83,6 +84,51 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void tile_avx512(double* out, std:
     }
 }
 
+/// The AVX-512 register tile of the update (blocked_update.h): as tile_avx512, starting
+/// from the partial sums in work unless `first`, and ending with c = c - sum.
+template <int Rows, bool Packed>
+NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void tile_avx512_subtract(
+    double* c, std::size_t ldc, const double* work, std::size_t ldw, const double* a,
+    std::size_t lda, const double* strip, int depth, int width, bool first) {
+    __m512d lo[Rows], hi[Rows];
+    const bool full = width == kAvx512Width;
+    const __mmask8 mask_lo = lanes_below(width);
+    const __mmask8 mask_hi = lanes_below(width - 8);
+    for (int r = 0; r < Rows; ++r) {
+        if (first) {
+            lo[r] = _mm512_setzero_pd();
+            hi[r] = _mm512_setzero_pd();
+        } else if (full) {
+            lo[r] = _mm512_loadu_pd(work + r * ldw);
+            hi[r] = _mm512_loadu_pd(work + r * ldw + 8);
+        } else {
+            lo[r] = _mm512_maskz_loadu_pd(mask_lo, work + r * ldw);
+            hi[r] = _mm512_maskz_loadu_pd(mask_hi, work + r * ldw + 8);
+        }
+    }
+    for (int k = 0; k < depth; ++k) {
+        const __m512d b_lo = _mm512_load_pd(strip + kAvx512Width * k);
+        const __m512d b_hi = _mm512_load_pd(strip + kAvx512Width * k + 8);
+        for (int r = 0; r < Rows; ++r) {
+            const __m512d ar = _mm512_set1_pd(*a_element<Packed>(a, lda, r, k));
+            lo[r] = _mm512_add_pd(lo[r], _mm512_mul_pd(ar, b_lo));
+            hi[r] = _mm512_add_pd(hi[r], _mm512_mul_pd(ar, b_hi));
+        }
+    }
+    for (int r = 0; r < Rows; ++r) {
+        double* cr = c + r * ldc;
+        if (full) {
+            _mm512_storeu_pd(cr, _mm512_sub_pd(_mm512_loadu_pd(cr), lo[r]));
+            _mm512_storeu_pd(cr + 8, _mm512_sub_pd(_mm512_loadu_pd(cr + 8), hi[r]));
+        } else {
+            _mm512_mask_storeu_pd(cr, mask_lo,
+                                  _mm512_sub_pd(_mm512_maskz_loadu_pd(mask_lo, cr), lo[r]));
+            _mm512_mask_storeu_pd(cr + 8, mask_hi,
+                                  _mm512_sub_pd(_mm512_maskz_loadu_pd(mask_hi, cr + 8), hi[r]));
+        }
+    }
+}
+
 struct Avx512Tile {
     static constexpr int kWidth = kAvx512Width;
     // Not forced inline: the blocked driver that calls it is compiled for the default
@@ -92,6 +138,14 @@ struct Avx512Tile {
                                            std::size_t lda, const double* strip, int depth,
                                            int width, bool first) {
         tile_avx512<Rows, Packed>(out, ldc, a, lda, strip, depth, width, first);
+    }
+    template <int Rows, bool Packed>
+    static NORVALIN_TARGET_AVX512 void run_subtract(double* c, std::size_t ldc,
+                                                    const double* work, std::size_t ldw,
+                                                    const double* a, std::size_t lda,
+                                                    const double* strip, int depth, int width,
+                                                    bool first) {
+        tile_avx512_subtract<Rows, Packed>(c, ldc, work, ldw, a, lda, strip, depth, width, first);
     }
 };
 
@@ -107,7 +161,20 @@ NORVALIN_TARGET_AVX512 void multiply_avx512(double* out, const double* a, const 
     multiply_blocked<Avx512Tile>(out, a, b, m, n, p, kMaxKBlock);
 }
 
+NORVALIN_TARGET_AVX512 void subtract_product_avx512(double* c, std::size_t ldc, const double* a,
+                                                    std::size_t lda, const double* b,
+                                                    std::size_t ldb, int m, int n, int p,
+                                                    int k_block, double* work) {
+    subtract_blocked<Avx512Tile>(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
+}
+
 #else
+
+void subtract_product_avx512(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                             const double* b, std::size_t ldb, int m, int n, int p, int k_block,
+                             double* work) {
+    subtract_product_generic(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
+}
 
 void multiply_avx512_blocked(double* out, const double* a, const double* b, int m, int n, int p,
                              int k_block) {

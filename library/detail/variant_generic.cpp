@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "blocked_product.h"
+#include "blocked_update.h"
 #include "elementwise.h"
 #include "variants.h"
 
@@ -72,6 +73,48 @@ NORVALIN_INLINE_OPTIMISED void tile_generic(double* out, std::size_t ldc, const 
     }
 }
 
+/// The generic register tile of the update (blocked_update.h): as tile_generic, starting
+/// from the partial sums in work unless `first`, and ending with c = c - sum.
+template <int Rows, bool Packed>
+NORVALIN_INLINE_OPTIMISED void tile_generic_subtract(double* c, std::size_t ldc, const double* work,
+                                                     std::size_t ldw, const double* a,
+                                                     std::size_t lda, const double* strip,
+                                                     int depth, int width, bool first) {
+    Pair lo[Rows], hi[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        double w[kGenericWidth] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; !first && j < width; ++j) {
+            w[j] = work[r * ldw + j];
+        }
+        lo[r] = load_pair(w);
+        hi[r] = load_pair(w + 2);
+    }
+    for (int k = 0; k < depth; ++k) {
+        const Pair b_lo = load_pair(strip + kGenericWidth * k);
+        const Pair b_hi = load_pair(strip + kGenericWidth * k + 2);
+        for (int r = 0; r < Rows; ++r) {
+            const double ar = *a_element<Packed>(a, lda, r, k);
+            const Pair av = {ar, ar};
+            lo[r] = lo[r] + av * b_lo;
+            hi[r] = hi[r] + av * b_hi;
+        }
+    }
+    for (int r = 0; r < Rows; ++r) {
+        double* cr = c + r * ldc;
+        if (width == kGenericWidth) {
+            store_pair(cr, load_pair(cr) - lo[r]);
+            store_pair(cr + 2, load_pair(cr + 2) - hi[r]);
+            continue;
+        }
+        double sum[kGenericWidth];
+        store_pair(sum, lo[r]);
+        store_pair(sum + 2, hi[r]);
+        for (int j = 0; j < width; ++j) {
+            cr[j] = cr[j] - sum[j];
+        }
+    }
+}
+
 #else
 
 /// Generic register tile: Rows x 4 elements of out in a local array.
@@ -101,6 +144,34 @@ NORVALIN_INLINE_OPTIMISED void tile_generic(double* out, std::size_t ldc, const 
     }
 }
 
+/// The generic register tile of the update (blocked_update.h) in a local array.
+template <int Rows, bool Packed>
+NORVALIN_INLINE_OPTIMISED void tile_generic_subtract(double* c, std::size_t ldc, const double* work,
+                                                     std::size_t ldw, const double* a,
+                                                     std::size_t lda, const double* strip,
+                                                     int depth, int width, bool first) {
+    double s[Rows][kGenericWidth];
+    for (int r = 0; r < Rows; ++r) {
+        for (int j = 0; j < kGenericWidth; ++j) {
+            s[r][j] = first || j >= width ? 0.0 : work[r * ldw + j];
+        }
+    }
+    for (int k = 0; k < depth; ++k) {
+        const double* bk = strip + static_cast<std::size_t>(k) * kGenericWidth;
+        for (int r = 0; r < Rows; ++r) {
+            const double ar = *a_element<Packed>(a, lda, r, k);
+            for (int j = 0; j < kGenericWidth; ++j) {
+                s[r][j] = s[r][j] + ar * bk[j];
+            }
+        }
+    }
+    for (int r = 0; r < Rows; ++r) {
+        for (int j = 0; j < width; ++j) {
+            c[r * ldc + j] = c[r * ldc + j] - s[r][j];
+        }
+    }
+}
+
 #endif
 
 struct GenericTile {
@@ -110,6 +181,13 @@ struct GenericTile {
                                            std::size_t lda, const double* strip, int depth,
                                            int width, bool first) {
         tile_generic<Rows, Packed>(out, ldc, a, lda, strip, depth, width, first);
+    }
+    template <int Rows, bool Packed>
+    static NORVALIN_ALWAYS_INLINE void run_subtract(double* c, std::size_t ldc, const double* work,
+                                                    std::size_t ldw, const double* a,
+                                                    std::size_t lda, const double* strip, int depth,
+                                                    int width, bool first) {
+        tile_generic_subtract<Rows, Packed>(c, ldc, work, ldw, a, lda, strip, depth, width, first);
     }
 };
 
@@ -122,6 +200,12 @@ void multiply_generic_blocked(double* out, const double* a, const double* b, int
 
 void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p) {
     multiply_blocked<GenericTile>(out, a, b, m, n, p, kMaxKBlock);
+}
+
+void subtract_product_generic(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                              const double* b, std::size_t ldb, int m, int n, int p, int k_block,
+                              double* work) {
+    subtract_blocked<GenericTile>(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
 }
 
 void scale_generic(double* v, long long count, double x) {

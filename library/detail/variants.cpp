@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "blocked_product.h"
 #include "narrow_product.h"
+#include "panel_loops.h"
 #include "small_product.h"
 
 namespace Norvalin {
@@ -21,11 +23,14 @@ bool always() {
 /// one that is available.
 const Variant kTable[] = {
     {"avx512", avx512_available, multiply_avx512, multiply_avx512_blocked, scale_avx512,
-     multiply_thin_avx512, multiply_short_avx512, small_product_avx512},
+     multiply_thin_avx512, multiply_short_avx512, small_product_avx512,
+     subtract_product_avx512, &kPanelLoopsAvx512},
     {"avx2", avx2_available, multiply_avx2, multiply_avx2_blocked, scale_avx2, multiply_thin_avx2,
-     multiply_short_avx2, small_product_avx2},
+     multiply_short_avx2, small_product_avx2,
+     subtract_product_avx2, &kPanelLoopsAvx2},
     {"generic", always, multiply_generic, multiply_generic_blocked, scale_generic,
-     multiply_thin_generic, multiply_short_generic, small_product_generic},
+     multiply_thin_generic, multiply_short_generic, small_product_generic,
+     subtract_product_generic, &kPanelLoopsGeneric},
 };
 
 std::atomic<const Variant*> forced{nullptr};
@@ -93,6 +98,15 @@ void multiply_short(double* out, const double* a, const double* b, int m, int n,
 
 void multiply_small(double* out, const double* a, const double* b, int m, int n, int p) {
     active().multiply_small(out, a, b, m, n, p);
+}
+
+const PanelLoops& panel_loops() {
+    return *active().panel_loops;
+}
+
+void subtract_product(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                      const double* b, std::size_t ldb, int m, int n, int p, double* work) {
+    active().subtract_product(c, ldc, a, lda, b, ldb, m, n, p, kMaxKBlock, work);
 }
 
 }  // namespace kernels

@@ -11,9 +11,12 @@
 //   FMA; variant_avx512.cpp: AVX-512F, multiplying then adding). The table (variants.cpp) lists them in order of preference, each with its
 //   availability test; the first one this build and processor can run is chosen once,
 //   on first use, and multiply and scale run it.
+//   Each variant also compiles, with the same tile, the fused update c = c - a b of
+//   blocked_update.h (subtract_product), and its panel loops (panel_loops.h, one
+//   instruction set per panel_*.cpp), which panel_loops() hands to the solvers.
 //
 // Arguments
-//   As MultiplyFn, BlockedMultiplyFn and ScaleFn below.
+//   As MultiplyFn, BlockedMultiplyFn, ScaleFn and SubtractProductFn below.
 //
 // Refusal
 //   None: every variant computes the same bits. force_variant_for_testing refuses
@@ -25,6 +28,8 @@
 //   the variants differ in speed only.
 #ifndef NORVALIN_DETAIL_VARIANTS_H
 #define NORVALIN_DETAIL_VARIANTS_H
+
+#include <cstddef>
 
 namespace Norvalin {
 namespace kernels {
@@ -40,6 +45,15 @@ using BlockedMultiplyFn = void (*)(double* out, const double* a, const double* b
 /// v[i] = v[i] * x for i < count.
 using ScaleFn = void (*)(double* v, long long count, double x);
 
+/// c = c - a b in one pass (blocked_update.h): c m x p (rows ldc apart), a m x n (rows lda
+/// apart), b n x p (rows ldb apart), k-blocks of k_block, work m x p doubles for the
+/// partial sums; the bits of out = a b by MultiplyFn followed by c = c - out.
+using SubtractProductFn = void (*)(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                                   const double* b, std::size_t ldb, int m, int n, int p,
+                                   int k_block, double* work);
+
+struct PanelLoops;  // panel_loops.h
+
 /// One row of the table.
 struct Variant {
     const char* name;                    ///< "avx512", "avx2", "generic"
@@ -50,6 +64,8 @@ struct Variant {
     MultiplyFn multiply_thin;   ///< b of 1 .. kThinColumns columns (narrow_product.h)
     MultiplyFn multiply_short;  ///< a of 1 .. kShortRows rows (narrow_product.h)
     MultiplyFn multiply_small;  ///< every dimension at most kSmallDimension (small_product.h)
+    SubtractProductFn subtract_product;  ///< c = c - a b, fused (blocked_update.h)
+    const PanelLoops* panel_loops;       ///< the solvers' panel loops (panel_loops.h)
 };
 
 /// The generic variant (variant_generic.cpp): 6 x 4 register tiles in two-lane vectors,
@@ -58,6 +74,9 @@ void multiply_generic(double* out, const double* a, const double* b, int m, int 
 void multiply_generic_blocked(double* out, const double* a, const double* b, int m, int n, int p,
                               int k_block);
 void scale_generic(double* v, long long count, double x);
+void subtract_product_generic(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                              const double* b, std::size_t ldb, int m, int n, int p, int k_block,
+                              double* work);
 
 /// The AVX2 variant (variant_avx2.cpp): 6 x 8 register tiles in ymm registers, no FMA.
 /// Callable only when avx2_available(); in builds without it (NORVALIN_AVX2=OFF, or not
@@ -66,6 +85,9 @@ void multiply_avx2(double* out, const double* a, const double* b, int m, int n, 
 void multiply_avx2_blocked(double* out, const double* a, const double* b, int m, int n, int p,
                            int k_block);
 void scale_avx2(double* v, long long count, double x);
+void subtract_product_avx2(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                           const double* b, std::size_t ldb, int m, int n, int p, int k_block,
+                           double* work);
 /// True when this build has the AVX2 variant and the processor and OS can run it.
 bool avx2_available();
 
@@ -78,6 +100,9 @@ void multiply_avx512(double* out, const double* a, const double* b, int m, int n
 void multiply_avx512_blocked(double* out, const double* a, const double* b, int m, int n, int p,
                              int k_block);
 void scale_avx512(double* v, long long count, double x);
+void subtract_product_avx512(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                             const double* b, std::size_t ldb, int m, int n, int p, int k_block,
+                             double* work);
 /// True when this build has the AVX-512 variant and the processor and OS can run it.
 bool avx512_available();
 
@@ -112,6 +137,12 @@ void scale(double* v, long long count, double x);
 void multiply_thin(double* out, const double* a, const double* b, int m, int n, int p);
 void multiply_short(double* out, const double* a, const double* b, int m, int n, int p);
 void multiply_small(double* out, const double* a, const double* b, int m, int n, int p);
+
+/// The chosen variant's update (or the forced one's), k-blocks of kMaxKBlock: c = c - a b
+/// with each sum from +0.0 in increasing k subtracted once (SubtractProductFn). The
+/// solvers' block updates run through it.
+void subtract_product(double* c, std::size_t ldc, const double* a, std::size_t lda,
+                      const double* b, std::size_t ldb, int m, int n, int p, double* work);
 
 }  // namespace kernels
 }  // namespace Norvalin

@@ -28,4 +28,18 @@ std::vector<double> product(const std::vector<double>& a, const std::vector<doub
     return out;
 }
 
+void subtract_product(double* c, int ldc, const double* a, const double* b, int m, int n, int p) {
+    if (m <= 0 || p <= 0) {
+        return;
+    }
+    std::vector<double> sums(static_cast<std::size_t>(m) * p);
+    product(sums.data(), a, b, m, n, p);
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < p; ++j) {
+            double& target = c[static_cast<std::size_t>(i) * ldc + j];
+            target = target - sums[static_cast<std::size_t>(i) * p + j];
+        }
+    }
+}
+
 }  // namespace norvalin_model

@@ -16,6 +16,11 @@ void product(double* out, const double* a, const double* b, int m, int n, int p)
 std::vector<double> product(const std::vector<double>& a, const std::vector<double>& b, int m,
                             int n, int p);
 
+/// c = c - a b, c m x p with rows ldc apart: each element loses, once, its sum of the
+/// textbook product above (from 0.0 over increasing k): c(i, j) = c(i, j) - sum. a and b
+/// are tightly packed and share no storage with c.
+void subtract_product(double* c, int ldc, const double* a, const double* b, int m, int n, int p);
+
 }  // namespace norvalin_model
 
 #endif  // NORVALIN_TESTS_MODEL_PRODUCT_H
