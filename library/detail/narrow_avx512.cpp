@@ -75,10 +75,8 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void columns_of_block(const __m512
 /// the lanes of the missing ones repeat the last row, read from where it lies, and their
 /// sums are dropped.
 template <int W, bool Edge>
-NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void thin_block_avx512(double* out, const double* a,
-                                                                     std::size_t lda,
-                                                                     const double* b, int n,
-                                                                     int rows) {
+NORVALIN_TARGET_AVX512 NORVALIN_INLINE_OPTIMISED void thin_block_avx512(
+    double* out, const double* a, std::size_t lda, const double* b, int n, int rows) {
     std::size_t offset[8];
     NORVALIN_UNROLL
     for (int q = 0; q < 8; ++q) {
@@ -189,7 +187,7 @@ constexpr std::size_t kShortPanel = 1024;
 /// sums in out (or onto +0.0 when `first`). Columns from j + width on are neither read
 /// nor written (width 1 .. 16).
 template <int R, int S, bool Full>
-NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_columns_avx512(
+NORVALIN_TARGET_AVX512 NORVALIN_INLINE_OPTIMISED void short_columns_avx512(
     double* out, const __m512d (&x)[R][S], const double* b, std::size_t ld, std::size_t j,
     std::ptrdiff_t width, bool first) {
     const __mmask8 mask_lo = Full ? 0xff : lanes_below(width);
@@ -228,11 +226,9 @@ NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_columns_avx512(
 /// Adds S steps of k (a at a(0, k0), b at b(k0, 0)) into columns j0 .. j1 - 1 of R rows
 /// of out, sixteen columns at a time, the last j1 - j0 mod 16 under a mask.
 template <int R, int S>
-NORVALIN_TARGET_AVX512 NORVALIN_ALWAYS_INLINE void short_pass_avx512(double* out, const double* a,
-                                                                     std::size_t lda,
-                                                                     const double* b,
-                                                                     std::size_t ld, std::size_t j0,
-                                                                     std::size_t j1, bool first) {
+NORVALIN_TARGET_AVX512 NORVALIN_INLINE_OPTIMISED void short_pass_avx512(
+    double* out, const double* a, std::size_t lda, const double* b, std::size_t ld, std::size_t j0,
+    std::size_t j1, bool first) {
     __m512d x[R][S];
     for (int r = 0; r < R; ++r) {
         for (int s = 0; s < S; ++s) {
