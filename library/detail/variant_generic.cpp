@@ -6,6 +6,7 @@
 
 #include "blocked_product.h"
 #include "elementwise.h"
+#include "team_panel.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -122,6 +123,23 @@ void multiply_generic_blocked(double* out, const double* a, const double* b, int
 
 void multiply_generic(double* out, const double* a, const double* b, int m, int n, int p) {
     multiply_blocked<GenericTile>(out, a, b, m, n, p, kMaxKBlock);
+}
+
+static void pack_panel_generic(double* slab, const double* b, std::size_t ldb, int n, int columns,
+                               int k_block, int strip) {
+    pack_panel_strip<kGenericWidth>(slab, b, ldb, n, columns, k_block, strip);
+}
+
+static void multiply_on_panel_generic(double* out, std::size_t ld, const double* a, std::size_t lda,
+                                      const double* slab, int rows, int n, int columns,
+                                      double* a_panels) {
+    multiply_on_panel<GenericTile>(out, ld, a, lda, slab, rows, n, columns, a_panels);
+}
+
+const PanelKernel& panel_kernel_generic() {
+    static constexpr PanelKernel kernel = {kGenericWidth, pack_panel_generic,
+                                           multiply_on_panel_generic};
+    return kernel;
 }
 
 void scale_generic(double* v, long long count, double x) {
