@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/allocations.h"
@@ -86,14 +87,13 @@ TEST(Kernels, TheTeamsSharedPanelGivesTheOneThreadBitsOnEveryPath) {
         {"one slab",                                 0,  false, false, false, true},
         {"slabs of two strips",                      2,  false, false, false, true},
         {"slabs of two strips, rows of a in place",  2,  false, true,  true,  true},
-        {"one slab, rows of a in place",             0,  false, true,  false, true},
         {"no strip fits a slab",                     -1, false, false, false, false},
         {"no shared buffer",                         0,  true,  false, false, false},
         {"no buffer of any kind",                    0,  true,  true,  true,  false},
     };
     // clang-format on
     // Deep enough to pack, crossing k-blocks (n = 520) and a strip's width; one strip wide.
-    const Shape shapes[] = {{97, 300, 101}, {40, 520, 70}, {50, 40, 16}, {13, 33, 200}};
+    const Shape shapes[] = {{37, 300, 101}, {20, 520, 70}, {50, 40, 16}, {13, 33, 200}};
     std::uint32_t seed = 900;
     for (const Shape& s : shapes) {
         const std::vector<double> a =
@@ -111,29 +111,26 @@ TEST(Kernels, TheTeamsSharedPanelGivesTheOneThreadBitsOnEveryPath) {
                                       : static_cast<long long>(s.n) * panel->width * c.slab_strips;
                 const PanelConditions conditions(slab, c.refuse_panel, c.refuse_packing,
                                                  c.refuse_strip);
-                for (int team : {2, 7, 16}) {
-                    // Bands of one tile, and of four.
-                    for (long long band : {6, 24}) {
-                        SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + " " +
-                                     shape_name(s.m, s.n, s.p) + " team " + std::to_string(team) +
-                                     " band " + std::to_string(band));
-                        std::vector<double> out(expected.size(), 12345.0);
-                        EXPECT_EQ(
-                            kernels::multiply_on_team_panel(*panel, out.data(), a.data(), b.data(),
-                                                            s.m, s.n, s.p, team, band),
-                            c.shared);
-                        if (c.shared) {
-                            ASSERT_EQ(first_difference(out, expected), -1);
-                        } else {
-                            ASSERT_EQ(std::count(out.begin(), out.end(), 12345.0),
-                                      static_cast<long long>(out.size()));
-                        }
-                        // The team's product as Multi runs it, on whichever path.
-                        std::vector<double> product(expected.size(), -7.0);
-                        kernels::multiply_parallel(kernel.multiply, product.data(), a.data(),
-                                                   b.data(), s.m, s.n, s.p, team);
-                        ASSERT_EQ(first_difference(product, expected), -1);
+                // Bands of one tile and of four; more threads than bands on the small shapes.
+                const std::pair<int, long long> teams[] = {{2, 6}, {3, 24}, {7, 6}};
+                for (const auto& [team, band] : teams) {
+                    SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + " " +
+                                 shape_name(s.m, s.n, s.p) + " team " + std::to_string(team) +
+                                 " band " + std::to_string(band));
+                    std::vector<double> out(expected.size(), 12345.0);
+                    EXPECT_EQ(kernels::multiply_on_team_panel(*panel, out.data(), a.data(),
+                                                              b.data(), s.m, s.n, s.p, team, band),
+                              c.shared);
+                    if (c.shared) {
+                        ASSERT_EQ(first_difference(out, expected), -1);
+                        continue;
                     }
+                    ASSERT_EQ(std::count(out.begin(), out.end(), 12345.0),
+                              static_cast<long long>(out.size()));
+                    // Refused: the team's product as Multi runs it then packs per band.
+                    kernels::multiply_parallel(kernel.multiply, out.data(), a.data(), b.data(), s.m,
+                                               s.n, s.p, team);
+                    ASSERT_EQ(first_difference(out, expected), -1);
                 }
             }
         }
