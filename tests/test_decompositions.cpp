@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <detail/bidiagonal_qr.h>
+
 #include "model/decomposition_reference.h"
+#include "model/svd_reference.h"
 #include "model/decompositions.h"
 #include "model/texts.h"
 #include "support/capture.h"
@@ -199,10 +202,10 @@ TEST(SvdTest, AnIllConditionedMatrixConvergesWithinTheSweepLimit) {
     EXPECT_LT(model::orthogonality_ratio(elements(v), 150, 150), model::kRatioThreshold);
 }
 
-TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreRelativelyAccurate) {
-    // Columns scaled by 1, 1e-5, .., 1e-20 of a well-conditioned matrix: the small
-    // singular values follow the columns, and one-sided rotations keep them to a few
-    // ulps where a bidiagonal reduction would keep them to eps * s_max only.
+TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
+    // Columns scaled by 1, 1e-5, .., 1e-20 of a well-conditioned matrix: the bidiagonal
+    // reduction keeps every singular value to a few eps * s_max (absolute), whichever
+    // order the columns come in, and the tiny ones stay tiny and nonnegative.
     const int n = 5;
     const Array q = model::random_orthogonal(n, 11);
     Array a(n * n);
@@ -222,11 +225,14 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreRelativelyAccurate) {
     }
     NMatrix t;
     ASSERT_EQ(Singular_Values(t, matrix_of(n, n, reversed)), 0);
+    const double bound = 8.0 * n * DBL_EPSILON * s.data[0];
     for (int i = 0; i < n; ++i) {
-        EXPECT_NEAR(s.data[i] / t.data[i], 1.0, 1e-12) << i;
-        EXPECT_GT(s.data[i], 0.0);
+        EXPECT_LE(std::fabs(s.data[i] - t.data[i]), bound) << i;
+        EXPECT_GE(s.data[i], 0.0);
+        EXPECT_GE(t.data[i], 0.0);
     }
-    EXPECT_LT(s.data[n - 1], 1e-19);
+    EXPECT_NEAR(s.data[1] / t.data[1], 1.0, 1e-9);
+    EXPECT_LT(s.data[n - 1], 1e-14);
 }
 
 TEST(SvdTest, ZeroAndEmptyMatrices) {
@@ -340,6 +346,55 @@ struct Receiver {
                same_bits(elements, model_elements(m));
     }
 };
+
+/// Lowers the singular value iteration's limits while it lives.
+struct IterationLimits {
+    IterationLimits(int qr_steps, int secular) {
+        Norvalin::kernels::iteration_limits_for_testing(qr_steps, secular);
+    }
+    ~IterationLimits() { Norvalin::kernels::iteration_limits_for_testing(0, 0); }
+};
+
+TEST(SvdTest, AnIterationPastItsLimitIsRefusedLeavingEveryReceiverUnchanged) {
+    struct Case {
+        const char* name;
+        int m, n, qr_steps, secular;
+    };
+    // A small matrix is one leaf of implicit QR; a larger one also merges, where the
+    // secular roots take more than one iteration.
+    const Case cases[] = {
+        {"the sweeps of one leaf", 10, 10, 1, 0},
+        {"the sweeps of a wide matrix's leaves", 7, 30, 1, 0},
+        {"the sweeps of many leaves", 60, 60, 1, 0},
+        {"the secular roots of a merge", 60, 60, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = std::min(c.m, c.n);
+        const Array a = model::with_singular_values(c.m, c.n, model::spectrum(r, 0, 1e3), 5u);
+        Array rs, ru, rv;
+        ASSERT_FALSE(norvalin_test::decomposition_reference::thin_svd(a, c.m, c.n, rs, &ru, &rv,
+                                                                      c.qr_steps, c.secular));
+        NMatrix u(2, 3), s(1, 1), v(4, 1);
+        s.data[0] = 7.0;
+        const Receiver before_u(u), before_s(s), before_v(v);
+        {
+            const IterationLimits limits(c.qr_steps, c.secular);
+            Capture capture;
+            EXPECT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, a)), 1);
+            EXPECT_EQ(Singular_Values(s, matrix_of(c.m, c.n, a)), 1);
+            EXPECT_EQ(capture.err(), model::report("NMatrix::SVD", model::kNoConvergence) +
+                                         model::report("NMatrix::Singular_Values",
+                                                       model::kNoConvergence));
+            EXPECT_TRUE(before_u.same(u));
+            EXPECT_TRUE(before_s.same(s));
+            EXPECT_TRUE(before_v.same(v));
+        }
+        // Released, the same operand is decomposed.
+        EXPECT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, a)), 0);
+        EXPECT_EQ(s.rows, r);
+    }
+}
 
 TEST(DecompositionRefusalTest, ReportsAndLeavesEveryReceiverUnchanged) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -624,7 +679,8 @@ TEST(DecompositionReferenceTest, TheLibraryHasTheBitsOfThePlainReference) {
     struct Shape {
         int m, n;
     };
-    const Shape shapes[] = {{1, 1}, {2, 2}, {5, 5}, {17, 17}, {40, 40}, {30, 12}, {12, 30}};
+    const Shape shapes[] = {{1, 1}, {2, 2}, {5, 5}, {17, 17}, {40, 40}, {30, 12}, {12, 30},
+                            {75, 75}, {110, 53}, {53, 110}};
     for (const Shape& shape : shapes) {
         for (int kind = 0; kind < 4; ++kind) {
             SCOPED_TRACE(testing::Message() << shape.m << " x " << shape.n << " kind " << kind);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "decomposition_reference.h"
+#include "svd_reference.h"
 #include "operations.h"
 #include "texts.h"
 
