@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <detail/bidiagonal_loops.h>
 #include <detail/bidiagonal_qr.h>
+#include <detail/variants.h>
 
 #include "model/decomposition_reference.h"
 #include "model/svd_reference.h"
@@ -346,6 +348,31 @@ struct Receiver {
                same_bits(elements, model_elements(m));
     }
 };
+
+TEST(SvdTest, TheReductionsLoopsHaveTheSameBitsOnEveryInstructionSet) {
+    if (!Norvalin::kernels::avx2_available()) {
+        GTEST_SKIP() << "no AVX2 here: only the generic loops run";
+    }
+    // Widths and row counts around the vector lengths, starts off the alignment.
+    const Array a = model::with_singular_values(37, 41, model::spectrum(37, 0, 1e6), 21u);
+    for (int rows : {0, 1, 3, 4, 5, 9, 37}) {
+        for (int c0 : {0, 1, 3}) {
+            for (int c1 : {c0, c0 + 1, c0 + 7, c0 + 8, c0 + 13, 41}) {
+                SCOPED_TRACE(testing::Message() << rows << " rows, columns " << c0 << ".." << c1);
+                Array v(a.begin() + 41, a.begin() + 41 + rows), generic(41, 0.5), avx2(41, 0.5);
+                Norvalin::kernels::column_sums_generic(generic.data(), a.data(), 41, v.data(), rows,
+                                                       c0, c1);
+                Norvalin::kernels::column_sums_avx2(avx2.data(), a.data(), 41, v.data(), rows, c0,
+                                                    c1);
+                EXPECT_TRUE(same_bits(generic, avx2));
+                const int count = c1 - c0;
+                const double lg = Norvalin::kernels::lane_sum_generic(&a[c0], &a[82 + c0], count);
+                const double la = Norvalin::kernels::lane_sum_avx2(&a[c0], &a[82 + c0], count);
+                EXPECT_TRUE(same_bits(Array{lg}, Array{la}));
+            }
+        }
+    }
+}
 
 /// Lowers the singular value iteration's limits while it lives.
 struct IterationLimits {

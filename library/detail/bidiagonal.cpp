@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "bidiagonal_loops.h"
 #include "plane.h"
 #include "variants.h"
 
@@ -76,9 +77,167 @@ double reflector(double* x, int k, std::ptrdiff_t stride) {
     return tau;
 }
 
-/// The sum of x(c) y(c), c < count, in eight lanes: lane l from 0.0 over the c with
-/// c mod 8 == l in increasing c, then ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)).
-double lane_sum(const double* x, const double* y, int count) {
+/// The chosen instruction set's loops (bidiagonal_loops.h).
+struct Loops {
+    void (*column_sums)(double*, const double*, std::size_t, const double*, int, int, int);
+    double (*lane_sum)(const double*, const double*, int);
+};
+
+Loops chosen_loops() {
+    if (avx2_available()) {
+        return {column_sums_avx2, lane_sum_avx2};
+    }
+    return {column_sums_generic, lane_sum_generic};
+}
+
+/// out(r) = the sum from 0.0 of m(r, q) w(q), q < cols in increasing q, for r < rows
+/// (rows ldm apart); four rows at a time, each sum its own chain.
+void row_sums(double* out, const double* m, std::size_t ldm, const double* w, int rows,
+              int cols) {
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const double* m0 = m + static_cast<std::size_t>(r) * ldm;
+        const double* m1 = m0 + ldm;
+        const double* m2 = m1 + ldm;
+        const double* m3 = m2 + ldm;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int q = 0; q < cols; ++q) {
+            s0 = s0 + m0[q] * w[q];
+            s1 = s1 + m1[q] * w[q];
+            s2 = s2 + m2[q] * w[q];
+            s3 = s3 + m3[q] * w[q];
+        }
+        out[r] = s0;
+        out[r + 1] = s1;
+        out[r + 2] = s2;
+        out[r + 3] = s3;
+    }
+    for (; r < rows; ++r) {
+        const double* row = m + static_cast<std::size_t>(r) * ldm;
+        double s = 0.0;
+        for (int q = 0; q < cols; ++q) {
+            s = s + row[q] * w[q];
+        }
+        out[r] = s;
+    }
+}
+
+/// Buffers of one panel: small (nb + 1), col (m), sums (max(m, n)), acc (n).
+struct Scratch {
+    double* small;
+    double* col;
+    double* sums;
+    double* acc;
+};
+
+/// One panel (dlabrd) of the mm x nn block a (rows lda apart): X (mm x nb) and Y (nn x nb)
+/// written, d, e, tauq, taup from the panel's first index. Every sum is the one the
+/// header states; they are only grouped so that rows are read whole.
+void panel(double* a, int lda, int mm, int nn, int nb, double* x, double* y, const Scratch& w,
+           double* d, double* e, double* tauq, double* taup) {
+    const Loops loops = chosen_loops();
+    const std::size_t ld = static_cast<std::size_t>(lda);
+    const std::size_t ldb = static_cast<std::size_t>(nb);
+    auto A = [&](int r, int c) -> double& { return a[at(r, c, lda)]; };
+    auto X = [&](int r, int c) -> double& { return x[at(r, c, nb)]; };
+    auto Y = [&](int r, int c) -> double& { return y[at(r, c, nb)]; };
+    double* t = w.small;
+    for (int i = 0; i < nb; ++i) {
+        const int rows = mm - i;
+        row_sums(w.sums, &A(i, 0), ld, &Y(i, 0), rows, i);
+        for (int r = i; r < mm; ++r) {
+            A(r, i) = A(r, i) - w.sums[r - i];
+        }
+        for (int c = 0; c < i; ++c) {
+            t[c] = A(c, i);
+        }
+        row_sums(w.sums, &X(i, 0), ldb, t, rows, i);
+        for (int r = i; r < mm; ++r) {
+            A(r, i) = A(r, i) - w.sums[r - i];
+        }
+        tauq[i] = reflector(&A(i, i), mm - i, lda);
+        d[i] = A(i, i);
+        if (i + 1 >= nn) {
+            taup[i] = 0.0;
+            continue;
+        }
+        A(i, i) = 1.0;
+        // Y(i + 1 .., i): the trailing columns against v, rows outermost.
+        double* v = w.col;
+        for (int r = i; r < mm; ++r) {
+            v[r - i] = A(r, i);
+        }
+        std::fill(w.acc, w.acc + nn, 0.0);
+        loops.column_sums(w.acc, &A(i, 0), ld, v, rows, i + 1, nn);
+        for (int c = i + 1; c < nn; ++c) {
+            Y(c, i) = w.acc[c];
+        }
+        std::fill(t, t + i, 0.0);
+        loops.column_sums(t, &A(i, 0), ld, v, rows, 0, i);
+        row_sums(w.sums, &Y(i + 1, 0), ldb, t, nn - i - 1, i);
+        for (int c = i + 1; c < nn; ++c) {
+            Y(c, i) = Y(c, i) - w.sums[c - i - 1];
+        }
+        std::fill(t, t + i, 0.0);
+        loops.column_sums(t, &X(i, 0), ldb, v, rows, 0, i);
+        std::fill(w.acc, w.acc + nn, 0.0);
+        loops.column_sums(w.acc, a, ld, t, i, i + 1, nn);
+        for (int c = i + 1; c < nn; ++c) {
+            Y(c, i) = tauq[i] * (Y(c, i) - w.acc[c]);
+        }
+        // Row i beyond the diagonal, then its reflector.
+        row_sums(w.sums, &Y(i + 1, 0), ldb, &A(i, 0), nn - i - 1, i + 1);
+        std::fill(w.acc, w.acc + nn, 0.0);
+        loops.column_sums(w.acc, a, ld, &X(i, 0), i, i + 1, nn);
+        for (int c = i + 1; c < nn; ++c) {
+            A(i, c) = (A(i, c) - w.sums[c - i - 1]) - w.acc[c];
+        }
+        taup[i] = reflector(&A(i, i + 1), nn - i - 1, 1);
+        e[i] = A(i, i + 1);
+        A(i, i + 1) = 1.0;
+        const double* u = &A(i, 0);
+        // X(i + 1 .., i): each row's sum in eight lanes (bidiagonal_loops.h).
+        for (int r = i + 1; r < mm; ++r) {
+            X(r, i) = loops.lane_sum(&A(r, i + 1), u + i + 1, nn - i - 1);
+        }
+        std::fill(t, t + i + 1, 0.0);
+        loops.column_sums(t, &Y(i + 1, 0), ldb, u + i + 1, nn - i - 1, 0, i + 1);
+        row_sums(w.sums, &A(i + 1, 0), ld, t, mm - i - 1, i + 1);
+        for (int r = i + 1; r < mm; ++r) {
+            X(r, i) = X(r, i) - w.sums[r - i - 1];
+        }
+        row_sums(t, a + (i + 1), ld, u + i + 1, i, nn - i - 1);
+        row_sums(w.sums, &X(i + 1, 0), ldb, t, mm - i - 1, i);
+        for (int r = i + 1; r < mm; ++r) {
+            X(r, i) = taup[i] * (X(r, i) - w.sums[r - i - 1]);
+        }
+    }
+}
+
+}  // namespace
+
+void column_sums_generic(double* acc, const double* a, std::size_t lda, const double* v, int rows,
+                         int c0, int c1) {
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const double* r0 = a + static_cast<std::size_t>(r) * lda;
+        const double* r1 = r0 + lda;
+        const double* r2 = r1 + lda;
+        const double* r3 = r2 + lda;
+        const double v0 = v[r], v1 = v[r + 1], v2 = v[r + 2], v3 = v[r + 3];
+        for (int c = c0; c < c1; ++c) {
+            acc[c] = (((acc[c] + r0[c] * v0) + r1[c] * v1) + r2[c] * v2) + r3[c] * v3;
+        }
+    }
+    for (; r < rows; ++r) {
+        const double* row = a + static_cast<std::size_t>(r) * lda;
+        for (int c = c0; c < c1; ++c) {
+            acc[c] = acc[c] + row[c] * v[r];
+        }
+    }
+}
+
+double lane_sum_generic(const double* x, const double* y, int count) {
     double l[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     int c = 0;
     for (; c + 8 <= count; c += 8) {
@@ -92,151 +251,15 @@ double lane_sum(const double* x, const double* y, int count) {
     return ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
 }
 
-/// One panel (dlabrd) of the mm x nn block a (rows lda apart): X (mm x nb) and Y (nn x nb)
-/// written, d, e, tauq, taup from the panel's first index.
-void panel(double* a, int lda, int mm, int nn, int nb, double* x, double* y, double* t,
-           double* acc, double* d, double* e, double* tauq, double* taup) {
-    auto A = [&](int r, int c) -> double& { return a[at(r, c, lda)]; };
-    auto X = [&](int r, int c) -> double& { return x[at(r, c, nb)]; };
-    auto Y = [&](int r, int c) -> double& { return y[at(r, c, nb)]; };
-    for (int i = 0; i < nb; ++i) {
-        for (int r = i; r < mm; ++r) {
-            double s = 0.0;
-            for (int c = 0; c < i; ++c) {
-                s = s + A(r, c) * Y(i, c);
-            }
-            A(r, i) = A(r, i) - s;
-            s = 0.0;
-            for (int c = 0; c < i; ++c) {
-                s = s + X(r, c) * A(c, i);
-            }
-            A(r, i) = A(r, i) - s;
-        }
-        tauq[i] = reflector(&A(i, i), mm - i, lda);
-        d[i] = A(i, i);
-        if (i + 1 >= nn) {
-            taup[i] = 0.0;
-            continue;
-        }
-        A(i, i) = 1.0;
-        // Y(i + 1 .., i): the trailing columns against v, rows outermost, into the
-        // contiguous acc.
-        std::fill(acc, acc + nn, 0.0);
-        int r = i;
-        for (; r + 4 <= mm; r += 4) {
-            const double v0 = A(r, i), v1 = A(r + 1, i), v2 = A(r + 2, i), v3 = A(r + 3, i);
-            const double* r0 = &A(r, 0);
-            const double* r1 = &A(r + 1, 0);
-            const double* r2 = &A(r + 2, 0);
-            const double* r3 = &A(r + 3, 0);
-            for (int c = i + 1; c < nn; ++c) {
-                acc[c] = (((acc[c] + r0[c] * v0) + r1[c] * v1) + r2[c] * v2) + r3[c] * v3;
-            }
-        }
-        for (; r < mm; ++r) {
-            const double vr = A(r, i);
-            const double* row = &A(r, 0);
-            for (int c = i + 1; c < nn; ++c) {
-                acc[c] = acc[c] + row[c] * vr;
-            }
-        }
-        for (int c = i + 1; c < nn; ++c) {
-            Y(c, i) = acc[c];
-        }
-        for (int c = 0; c < i; ++c) {
-            double s = 0.0;
-            for (int r = i; r < mm; ++r) {
-                s = s + A(r, c) * A(r, i);
-            }
-            t[c] = s;
-        }
-        for (int c = i + 1; c < nn; ++c) {
-            double s = 0.0;
-            for (int q = 0; q < i; ++q) {
-                s = s + Y(c, q) * t[q];
-            }
-            Y(c, i) = Y(c, i) - s;
-        }
-        for (int c = 0; c < i; ++c) {
-            double s = 0.0;
-            for (int r = i; r < mm; ++r) {
-                s = s + X(r, c) * A(r, i);
-            }
-            t[c] = s;
-        }
-        for (int c = i + 1; c < nn; ++c) {
-            double s = 0.0;
-            for (int q = 0; q < i; ++q) {
-                s = s + A(q, c) * t[q];
-            }
-            Y(c, i) = Y(c, i) - s;
-        }
-        for (int c = i + 1; c < nn; ++c) {
-            Y(c, i) = tauq[i] * Y(c, i);
-        }
-        // Row i beyond the diagonal, then its reflector.
-        for (int c = i + 1; c < nn; ++c) {
-            double s = 0.0;
-            for (int q = 0; q <= i; ++q) {
-                s = s + Y(c, q) * A(i, q);
-            }
-            A(i, c) = A(i, c) - s;
-            s = 0.0;
-            for (int q = 0; q < i; ++q) {
-                s = s + A(q, c) * X(i, q);
-            }
-            A(i, c) = A(i, c) - s;
-        }
-        taup[i] = reflector(&A(i, i + 1), nn - i - 1, 1);
-        e[i] = A(i, i + 1);
-        A(i, i + 1) = 1.0;
-        const double* u = &A(i, 0);
-        // X(i + 1 .., i): each row's sum in eight lanes (lane_sum).
-        for (int r = i + 1; r < mm; ++r) {
-            X(r, i) = lane_sum(&A(r, i + 1), u + i + 1, nn - i - 1);
-        }
-        for (int q = 0; q <= i; ++q) {
-            double s = 0.0;
-            for (int c = i + 1; c < nn; ++c) {
-                s = s + Y(c, q) * u[c];
-            }
-            t[q] = s;
-        }
-        for (int rr = i + 1; rr < mm; ++rr) {
-            double s = 0.0;
-            for (int q = 0; q <= i; ++q) {
-                s = s + A(rr, q) * t[q];
-            }
-            X(rr, i) = X(rr, i) - s;
-        }
-        for (int q = 0; q < i; ++q) {
-            double s = 0.0;
-            for (int c = i + 1; c < nn; ++c) {
-                s = s + A(q, c) * u[c];
-            }
-            t[q] = s;
-        }
-        for (int rr = i + 1; rr < mm; ++rr) {
-            double s = 0.0;
-            for (int q = 0; q < i; ++q) {
-                s = s + X(rr, q) * t[q];
-            }
-            X(rr, i) = X(rr, i) - s;
-        }
-        for (int rr = i + 1; rr < mm; ++rr) {
-            X(rr, i) = taup[i] * X(rr, i);
-        }
-    }
-}
-
-}  // namespace
-
 void bidiagonalise(double* a, int m, int n, double* d, double* e, double* tauq, double* taup) {
     const int panel_width = std::min(kBidiagonalPanel, n);
     std::vector<double> x(static_cast<std::size_t>(m) * panel_width);
     std::vector<double> y(static_cast<std::size_t>(n) * panel_width);
-    std::vector<double> t(static_cast<std::size_t>(panel_width) + 1);
+    std::vector<double> small(static_cast<std::size_t>(panel_width) + 1);
+    std::vector<double> col(static_cast<std::size_t>(m));
+    std::vector<double> sums(static_cast<std::size_t>(m));
     std::vector<double> acc(static_cast<std::size_t>(n));
+    const Scratch scratch{small.data(), col.data(), sums.data(), acc.data()};
     std::vector<double> w, z, p;
     for (int j0 = 0; j0 < n; j0 += kBidiagonalPanel) {
         const int nb = std::min(kBidiagonalPanel, n - j0);
@@ -244,7 +267,7 @@ void bidiagonalise(double* a, int m, int n, double* d, double* e, double* tauq, 
         double* block = a + at(j0, j0, n);
         std::fill(x.begin(), x.end(), 0.0);
         std::fill(y.begin(), y.end(), 0.0);
-        panel(block, n, mm, nn, nb, x.data(), y.data(), t.data(), acc.data(), d + j0, e + j0, tauq + j0,
+        panel(block, n, mm, nn, nb, x.data(), y.data(), scratch, d + j0, e + j0, tauq + j0,
               taup + j0);
         const int tm = mm - nb, tn = nn - nb;
         if (tn > 0) {
