@@ -237,6 +237,59 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
     EXPECT_LT(s.data[n - 1], 1e-14);
 }
 
+TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
+    // Sizes past the 24-row leaves, so that the merges deflate: equal values (every pair
+    // close), exact zeros in the bidiagonal matrix, rank one, values far apart.
+    struct Case {
+        const char* name;
+        int m, n;
+        Array a;
+    };
+    auto made = [](int m, int n, auto element) {
+        Array a(static_cast<std::size_t>(m) * n);
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < n; ++j) {
+                a[static_cast<std::size_t>(i) * n + j] = element(i, j);
+            }
+        }
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"identity", 70, 70, made(70, 70, [](int i, int j) { return i == j ? 1.0 : 0.0; })},
+        {"diagonal with repeats", 90, 60,
+         made(90, 60, [](int i, int j) { return i == j ? 1.0 + (i % 3) : 0.0; })},
+        {"ones", 60, 45, made(60, 45, [](int, int) { return 1.0; })},
+        {"bidiagonal with zeros", 80, 80,
+         made(80, 80, [](int i, int j) {
+             if (j == i) {
+                 return i % 7 == 0 ? 0.0 : 1.0 + 0.01 * i;
+             }
+             return j == i + 1 && i % 5 != 0 ? 0.5 : 0.0;
+         })},
+        {"equal singular values", 64, 50,
+         model::with_singular_values(64, 50, Array(50, 1.0), 17u)},
+        {"two values far apart", 50, 77,
+         model::with_singular_values(50, 77, [] {
+             Array s(50, 1e-280);
+             std::fill(s.begin(), s.begin() + 25, 1.0);
+             return s;
+         }(), 19u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = std::min(c.m, c.n);
+        NMatrix u, s, v;
+        ASSERT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, c.a)), 0);
+        const Array sv = elements(s);
+        EXPECT_TRUE(std::is_sorted(sv.rbegin(), sv.rend()));
+        EXPECT_GE(sv.back(), 0.0);
+        EXPECT_LT(model::svd_residual_ratio(c.a, c.m, c.n, elements(u), sv, elements(v)),
+                  model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(u), c.m, r), model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(v), c.n, r), model::kRatioThreshold);
+    }
+}
+
 TEST(SvdTest, ZeroAndEmptyMatrices) {
     struct Shape {
         int m, n;

@@ -21,7 +21,7 @@ namespace norvalin_test {
 namespace decomposition_reference {
 namespace svd {
 
-constexpr int kPanel = 32;   // bidiagonal.h kBidiagonalPanel
+constexpr int kPanel = 32;    // bidiagonal.h kBidiagonalPanel
 constexpr int kVectors = 32;  // bidiagonal_vectors.h kVectorBlock
 
 /// x times 2^e in steps of at most 600.
@@ -71,17 +71,20 @@ inline void bidiagonalise(Array& g, int m, int n, Array& d, Array& e, Array& tau
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int nb = std::min(kPanel, n - j0), mm = m - j0, nn = n - j0;
         auto A = [&](int r, int c) -> double& { return g[at(j0 + r, j0 + c, n)]; };
-        Array xs(static_cast<std::size_t>(mm) * nb, 0.0), ys(static_cast<std::size_t>(nn) * nb, 0.0);
+        Array xs(static_cast<std::size_t>(mm) * nb, 0.0),
+            ys(static_cast<std::size_t>(nn) * nb, 0.0);
         auto X = [&](int r, int c) -> double& { return xs[at(r, c, nb)]; };
         auto Y = [&](int r, int c) -> double& { return ys[at(r, c, nb)]; };
         Array t(static_cast<std::size_t>(nb) + 1);
         for (int i = 0; i < nb; ++i) {
             for (int r = i; r < mm; ++r) {
                 double s = 0.0;
-                for (int c = 0; c < i; ++c) s = s + A(r, c) * Y(i, c);
+                for (int c = 0; c < i; ++c)
+                    s = s + A(r, c) * Y(i, c);
                 A(r, i) = A(r, i) - s;
                 s = 0.0;
-                for (int c = 0; c < i; ++c) s = s + X(r, c) * A(c, i);
+                for (int c = 0; c < i; ++c)
+                    s = s + X(r, c) * A(c, i);
                 A(r, i) = A(r, i) - s;
             }
             tauq[j0 + i] = reflector(&A(i, i), mm - i, n);
@@ -93,35 +96,42 @@ inline void bidiagonalise(Array& g, int m, int n, Array& d, Array& e, Array& tau
             A(i, i) = 1.0;
             for (int c = i + 1; c < nn; ++c) {
                 double s = 0.0;
-                for (int r = i; r < mm; ++r) s = s + A(r, c) * A(r, i);
+                for (int r = i; r < mm; ++r)
+                    s = s + A(r, c) * A(r, i);
                 Y(c, i) = s;
             }
             for (int c = 0; c < i; ++c) {
                 double s = 0.0;
-                for (int r = i; r < mm; ++r) s = s + A(r, c) * A(r, i);
+                for (int r = i; r < mm; ++r)
+                    s = s + A(r, c) * A(r, i);
                 t[c] = s;
             }
             for (int c = i + 1; c < nn; ++c) {
                 double s = 0.0;
-                for (int q = 0; q < i; ++q) s = s + Y(c, q) * t[q];
+                for (int q = 0; q < i; ++q)
+                    s = s + Y(c, q) * t[q];
                 Y(c, i) = Y(c, i) - s;
             }
             for (int c = 0; c < i; ++c) {
                 double s = 0.0;
-                for (int r = i; r < mm; ++r) s = s + X(r, c) * A(r, i);
+                for (int r = i; r < mm; ++r)
+                    s = s + X(r, c) * A(r, i);
                 t[c] = s;
             }
             for (int c = i + 1; c < nn; ++c) {
                 double s = 0.0;
-                for (int q = 0; q < i; ++q) s = s + A(q, c) * t[q];
+                for (int q = 0; q < i; ++q)
+                    s = s + A(q, c) * t[q];
                 Y(c, i) = tauq[j0 + i] * (Y(c, i) - s);
             }
             for (int c = i + 1; c < nn; ++c) {
                 double s = 0.0;
-                for (int q = 0; q <= i; ++q) s = s + Y(c, q) * A(i, q);
+                for (int q = 0; q <= i; ++q)
+                    s = s + Y(c, q) * A(i, q);
                 A(i, c) = A(i, c) - s;
                 s = 0.0;
-                for (int q = 0; q < i; ++q) s = s + A(q, c) * X(i, q);
+                for (int q = 0; q < i; ++q)
+                    s = s + A(q, c) * X(i, q);
                 A(i, c) = A(i, c) - s;
             }
             taup[j0 + i] = reflector(&A(i, i + 1), nn - i - 1, 1);
@@ -137,36 +147,43 @@ inline void bidiagonalise(Array& g, int m, int n, Array& d, Array& e, Array& tau
             }
             for (int q = 0; q <= i; ++q) {
                 double s = 0.0;
-                for (int c = i + 1; c < nn; ++c) s = s + Y(c, q) * A(i, c);
+                for (int c = i + 1; c < nn; ++c)
+                    s = s + Y(c, q) * A(i, c);
                 t[q] = s;
             }
             for (int r = i + 1; r < mm; ++r) {
                 double s = 0.0;
-                for (int q = 0; q <= i; ++q) s = s + A(r, q) * t[q];
+                for (int q = 0; q <= i; ++q)
+                    s = s + A(r, q) * t[q];
                 X(r, i) = X(r, i) - s;
             }
             for (int q = 0; q < i; ++q) {
                 double s = 0.0;
-                for (int c = i + 1; c < nn; ++c) s = s + A(q, c) * A(i, c);
+                for (int c = i + 1; c < nn; ++c)
+                    s = s + A(q, c) * A(i, c);
                 t[q] = s;
             }
             for (int r = i + 1; r < mm; ++r) {
                 double s = 0.0;
-                for (int q = 0; q < i; ++q) s = s + X(r, q) * t[q];
+                for (int q = 0; q < i; ++q)
+                    s = s + X(r, q) * t[q];
                 X(r, i) = taup[j0 + i] * (X(r, i) - s);
             }
         }
         for (int r = nb; r < mm; ++r) {
             for (int c = nb; c < nn; ++c) {
                 double s = 0.0;
-                for (int q = 0; q < nb; ++q) s = s + A(r, q) * Y(c, q);
-                for (int q = 0; q < nb; ++q) s = s + X(r, q) * A(q, c);
+                for (int q = 0; q < nb; ++q)
+                    s = s + A(r, q) * Y(c, q);
+                for (int q = 0; q < nb; ++q)
+                    s = s + X(r, q) * A(q, c);
                 A(r, c) = A(r, c) - s;
             }
         }
         for (int q = 0; q < nb; ++q) {
             A(q, q) = d[j0 + q];
-            if (j0 + q + 1 < n) A(q, q + 1) = e[j0 + q];
+            if (j0 + q + 1 < n)
+                A(q, q + 1) = e[j0 + q];
         }
     }
 }
@@ -178,12 +195,14 @@ inline void apply_block(const Array& v, int len, int nb, const double* tau, doub
         t[at(r, r, nb)] = tau[r];
         for (int q = 0; q < r; ++q) {
             double s = 0.0;
-            for (int i = r; i < len; ++i) s = s + v[at(i, q, nb)] * v[at(i, r, nb)];
+            for (int i = r; i < len; ++i)
+                s = s + v[at(i, q, nb)] * v[at(i, r, nb)];
             z[q] = s;
         }
         for (int s = 0; s < r; ++s) {
             double sum = 0.0;
-            for (int q = s; q < r; ++q) sum = sum + t[at(s, q, nb)] * z[q];
+            for (int q = s; q < r; ++q)
+                sum = sum + t[at(s, q, nb)] * z[q];
             t[at(s, r, nb)] = (-tau[r]) * sum;
         }
     }
@@ -191,29 +210,32 @@ inline void apply_block(const Array& v, int len, int nb, const double* tau, doub
     for (int r = 0; r < nb; ++r) {
         for (int col = 0; col < cols; ++col) {
             double s = 0.0;
-            for (int i = 0; i < len; ++i) s = s + v[at(i, r, nb)] * c[at(i, col, cols)];
+            for (int i = 0; i < len; ++i)
+                s = s + v[at(i, r, nb)] * c[at(i, col, cols)];
             zc[at(r, col, cols)] = s;
         }
     }
     for (int r = 0; r < nb; ++r) {
         for (int col = 0; col < cols; ++col) {
             double s = 0.0;
-            for (int q = r; q < nb; ++q) s = s + t[at(r, q, nb)] * zc[at(q, col, cols)];
+            for (int q = r; q < nb; ++q)
+                s = s + t[at(r, q, nb)] * zc[at(q, col, cols)];
             y[at(r, col, cols)] = s;
         }
     }
     for (int i = 0; i < len; ++i) {
         for (int col = 0; col < cols; ++col) {
             double s = 0.0;
-            for (int r = 0; r < nb; ++r) s = s + v[at(i, r, nb)] * y[at(r, col, cols)];
+            for (int r = 0; r < nb; ++r)
+                s = s + v[at(i, r, nb)] * y[at(r, col, cols)];
             c[at(i, col, cols)] = c[at(i, col, cols)] - s;
         }
     }
 }
 
 /// w (m x cols) = Q w, or with right set w (n x cols) = P w.
-inline void apply_reflectors(const Array& g, int m, int n, const Array& tau, bool right,
-                             Array& w, int cols) {
+inline void apply_reflectors(const Array& g, int m, int n, const Array& tau, bool right, Array& w,
+                             int cols) {
     const int count = right ? n - 1 : n;
     const int groups = (count + kVectors - 1) / kVectors;
     for (int grp = groups - 1; grp >= 0; --grp) {
@@ -223,7 +245,7 @@ inline void apply_reflectors(const Array& g, int m, int n, const Array& tau, boo
         Array v(static_cast<std::size_t>(len) * nb, 0.0);
         for (int i = 0; i < len; ++i) {
             for (int c = 0; c < nb && c <= i; ++c) {
-                v[at(i, c, nb)] = i == c ? 1.0
+                v[at(i, c, nb)] = i == c  ? 1.0
                                   : right ? g[at(j + c, first + i, n)]
                                           : g[at(first + i, j + c, n)];
             }
@@ -244,8 +266,8 @@ namespace decomposition_reference {
 /// The thin SVD of the m x n a: s descending, and when u is not null u (m x r) and v
 /// (n x r). False when the iteration does not converge; limits > 0 stand for those of
 /// the library's iteration_limits_for_testing.
-inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v,
-                     int limit = 0, int secular_limit = 0) {
+inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v, int limit = 0,
+                     int secular_limit = 0) {
     const int k = std::min(m, n), l = std::max(m, n);
     const bool tall = m >= n;
     s.assign(static_cast<std::size_t>(k), 0.0);
@@ -269,7 +291,8 @@ inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v,
     double largest = 0.0;
     for (int i = 0; i < k; ++i) {
         largest = std::max(largest, std::fabs(s[i]));
-        if (i + 1 < k) largest = std::max(largest, std::fabs(e[i]));
+        if (i + 1 < k)
+            largest = std::max(largest, std::fabs(e[i]));
     }
     Array ut, vt;
     if (!svd::bidiagonal_svd(s, e, k, ut, vt, DBL_EPSILON * largest, limit, secular_limit)) {
