@@ -238,8 +238,9 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
 }
 
 TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
-    // Sizes past the 24-row leaves, so that the merges deflate: equal values (every pair
-    // close), exact zeros in the bidiagonal matrix, rank one, values far apart.
+    // Sizes past the 24-row leaves, so that the merges deflate: nothing but zeros, equal
+    // values (every pair close), exact zeros in the bidiagonal matrix, rank one, values
+    // far apart.
     struct Case {
         const char* name;
         int m, n;
@@ -255,6 +256,7 @@ TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
         return a;
     };
     const std::vector<Case> cases = {
+        {"zero", 40, 30, Array(40 * 30, 0.0)},
         {"identity", 70, 70, made(70, 70, [](int i, int j) { return i == j ? 1.0 : 0.0; })},
         {"diagonal with repeats", 90, 60,
          made(90, 60, [](int i, int j) { return i == j ? 1.0 + (i % 3) : 0.0; })},

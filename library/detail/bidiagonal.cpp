@@ -17,8 +17,7 @@ namespace kernels {
 namespace {
 
 std::size_t at(int r, int c, int ld) {
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) +
-           static_cast<std::size_t>(c);
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(c);
 }
 
 /// x times 2^e in steps of at most 600 in magnitude (exact while no result is subnormal).
@@ -92,8 +91,7 @@ Loops chosen_loops() {
 
 /// out(r) = the sum from 0.0 of m(r, q) w(q), q < cols in increasing q, for r < rows
 /// (rows ldm apart); four rows at a time, each sum its own chain.
-void row_sums(double* out, const double* m, std::size_t ldm, const double* w, int rows,
-              int cols) {
+void row_sums(double* out, const double* m, std::size_t ldm, const double* w, int rows, int cols) {
     int r = 0;
     for (; r + 4 <= rows; r += 4) {
         const double* m0 = m + static_cast<std::size_t>(r) * ldm;

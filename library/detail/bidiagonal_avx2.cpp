@@ -54,8 +54,8 @@ NORVALIN_TARGET_AVX2 double lane_sum_avx2(const double* x, const double* y, int 
     int c = 0;
     for (; c + 8 <= count; c += 8) {
         lo = _mm256_add_pd(lo, _mm256_mul_pd(_mm256_loadu_pd(x + c), _mm256_loadu_pd(y + c)));
-        hi = _mm256_add_pd(hi, _mm256_mul_pd(_mm256_loadu_pd(x + c + 4),
-                                             _mm256_loadu_pd(y + c + 4)));
+        hi = _mm256_add_pd(hi,
+                           _mm256_mul_pd(_mm256_loadu_pd(x + c + 4), _mm256_loadu_pd(y + c + 4)));
     }
     alignas(32) double l[8];
     _mm256_store_pd(l, lo);

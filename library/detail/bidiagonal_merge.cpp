@@ -18,8 +18,7 @@ namespace kernels {
 namespace {
 
 std::size_t at(int r, int c, int ld) {
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) +
-           static_cast<std::size_t>(c);
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(c);
 }
 
 struct Turn {
@@ -29,8 +28,8 @@ struct Turn {
 
 /// block (rows x width of the ld-wide m from (r0, c0)) = left (rows x inner) times the
 /// inner x width block of m at (i0, c0).
-void product_into(std::vector<double>& out, const std::vector<double>& left, int rows,
-                  int inner, const double* m, int ld, int i0, int width) {
+void product_into(std::vector<double>& out, const std::vector<double>& left, int rows, int inner,
+                  const double* m, int ld, int i0, int width) {
     std::vector<double> right(static_cast<std::size_t>(inner) * width);
     for (int i = 0; i < inner; ++i) {
         std::copy(m + at(i0 + i, i0, ld), m + at(i0 + i, i0, ld) + width,
@@ -122,7 +121,8 @@ bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double bet
     if (!secular_roots(k, dd.data(), zz.data(), origin.data(), tau.data())) {
         return false;
     }
-    std::vector<double> uk(static_cast<std::size_t>(k) * k), vk(uk.size()), w(static_cast<std::size_t>(k));
+    std::vector<double> uk(static_cast<std::size_t>(k) * k), vk(uk.size()),
+        w(static_cast<std::size_t>(k));
     secular_vectors(k, dd.data(), zz.data(), origin.data(), tau.data(), uk.data(), vk.data(),
                     w.data());
     // The new vectors in o coordinates, rows the vectors.
@@ -168,7 +168,8 @@ bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double bet
             ur[at(row, i, nrr)] = qu[at(row, nl + 1 + i, n)];
         }
     }
-    std::vector<double> vl(static_cast<std::size_t>(nv) * wl, 0.0), vr(static_cast<std::size_t>(nv) * wr, 0.0);
+    std::vector<double> vl(static_cast<std::size_t>(nv) * wl, 0.0),
+        vr(static_cast<std::size_t>(nv) * wr, 0.0);
     for (int row = 0; row < n; ++row) {
         for (int i = 0; i < nl; ++i) {
             vl[at(row, i, wl)] = qv[at(row, 1 + i, n)];

@@ -76,8 +76,8 @@ double smaller_singular_value(double f, double g, double h) {
     }
     const double as = 1.0 + fhmn / fhmx;
     const double at = (fhmx - fhmn) / fhmx;
-    const double c = 1.0 / (std::sqrt(1.0 + (as * au) * (as * au)) +
-                            std::sqrt(1.0 + (at * au) * (at * au)));
+    const double c =
+        1.0 / (std::sqrt(1.0 + (as * au) * (as * au)) + std::sqrt(1.0 + (at * au) * (at * au)));
     const double s = (fhmn * c) * au;
     return s + s;
 }
@@ -100,8 +100,7 @@ int secular_limit_for_testing() {
 bool bidiagonal_qr(double* d, double* e, int n, double* ut, int lu, double* vt, int lv,
                    double thresh) {
     const int forced = qr_limit_for_testing();
-    const long long limit = forced > 0 ? forced
-                                       : static_cast<long long>(kQrStepsPerValue) * n * n;
+    const long long limit = forced > 0 ? forced : static_cast<long long>(kQrStepsPerValue) * n * n;
     long long steps = 0;
     int hi = n - 1;
     while (hi > 0) {

@@ -16,8 +16,7 @@ namespace kernels {
 namespace {
 
 std::size_t at(int r, int c, int ld) {
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) +
-           static_cast<std::size_t>(c);
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(c);
 }
 
 struct Problem {
@@ -83,8 +82,7 @@ bool solve(const Problem& pr, int f, int nr, int sqre) {
     const int nl = nr / 2;
     const int nrr = nr - nl - 1;
     return solve(pr, f, nl, 1) && solve(pr, f + nl + 1, nrr, sqre) &&
-           bidiagonal_merge(f, nl, nrr, sqre, pr.d[f + nl], pr.e[f + nl], pr.s, pr.ut, pr.vt,
-                            pr.n);
+           bidiagonal_merge(f, nl, nrr, sqre, pr.d[f + nl], pr.e[f + nl], pr.s, pr.ut, pr.vt, pr.n);
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ namespace kernels {
 namespace {
 
 std::size_t at(int r, int c, int ld) {
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) +
-           static_cast<std::size_t>(c);
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(c);
 }
 
 /// c (len x cols, rows cols apart) = (I - V T V^T) c for the len x nb v and its taus.

@@ -16,8 +16,8 @@ namespace {
 
 struct Terms {
     double psi = 0.0, phi = 0.0, dpsi = 0.0, dphi = 0.0;
-    double da = 0.0, db = 0.0;      // D(a), D(b)
-    double dlast = 0.0;             // the last term of dpsi (root k - 1)
+    double da = 0.0, db = 0.0;  // D(a), D(b)
+    double dlast = 0.0;         // the last term of dpsi (root k - 1)
 };
 
 /// psi, phi and their derivatives at dd(p) + t for root j.
@@ -112,8 +112,8 @@ bool secular_roots(int k, const double* dd, const double* z, int* origin, double
             double x = 0.0;
             bool found = false;
             auto consider = [&](double candidate) {
-                const bool inside = j < k - 1 ? strictly_between(candidate, r.da, r.db)
-                                              : candidate > r.db;
+                const bool inside =
+                    j < k - 1 ? strictly_between(candidate, r.da, r.db) : candidate > r.db;
                 if (inside && std::isfinite(candidate) &&
                     (!found || std::fabs(candidate) < std::fabs(x))) {
                     x = candidate;
@@ -158,8 +158,14 @@ bool secular_roots(int k, const double* dd, const double* z, int* origin, double
     return true;
 }
 
-void secular_vectors(int k, const double* dd, const double* z, const int* origin,
-                     const double* tau, double* u, double* v, double* w) {
+void secular_vectors(int k, const double* dd, const double* z, const int* origin, const double* tau,
+                     double* u, double* v, double* w) {
+    if (k == 1) {
+        // M = [z(0)]: the signs the formulas below give, also when z(0) is 0.
+        u[0] = -1.0;
+        v[0] = z[0] >= 0.0 ? -1.0 : 1.0;
+        return;
+    }
     auto gap_up = [&](int m, int i) {  // s(m)^2 - dd(i)^2
         const double o = dd[origin[m]];
         return ((o - dd[i]) + tau[m]) * ((o + dd[i]) + tau[m]);

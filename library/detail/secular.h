@@ -54,7 +54,8 @@
 //   (dd(origin(m)) - dd(i)) + tau(m), (s(m) + dd(i)) = (dd(origin(m)) + dd(i)) + tau(m),
 //   (dd(a) - dd(b)) (dd(a) + dd(b)); zh(i) = sqrt(|zh(i)^2|) with z(i)'s sign. Row j of
 //   v: zh(i) / (delta(i) sum(i)) at t = tau(j), p = origin(j); row j of u: -1, then
-//   dd(i) times v's element; each row divided by its scaled_norm (plane.h).
+//   dd(i) times v's element; each row divided by its scaled_norm (plane.h). k == 1:
+//   u = -1, v = -1 (z(0) >= 0) or 1.
 #ifndef NORVALIN_DETAIL_SECULAR_H
 #define NORVALIN_DETAIL_SECULAR_H
 
@@ -65,8 +66,8 @@ namespace kernels {
 constexpr int kSecularIterations = 100;
 
 bool secular_roots(int k, const double* dd, const double* z, int* origin, double* tau);
-void secular_vectors(int k, const double* dd, const double* z, const int* origin,
-                     const double* tau, double* u, double* v, double* w);
+void secular_vectors(int k, const double* dd, const double* z, const int* origin, const double* tau,
+                     double* u, double* v, double* w);
 
 }  // namespace kernels
 }  // namespace Norvalin

@@ -231,6 +231,10 @@ inline bool merge(int f, int nl, int nrr, int sqre, double alpha, double beta, A
             v[i] = zh[i] / (((dd[i] - dd[o]) - tau[p]) * ((dd[i] + dd[o]) + tau[p]));
             u[i] = i == 0 ? -1.0 : dd[i] * v[i];
         }
+        if (k == 1) {
+            u[0] = -1.0;
+            v[0] = zz[0] >= 0.0 ? -1.0 : 1.0;
+        }
         const double nv2 = norm2(v.data(), k), nu2 = norm2(u.data(), k);
         for (int i = 0; i < k; ++i) {
             qu[at(p, sec[i], n)] = u[i] / nu2;
