@@ -240,7 +240,7 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
 TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
     // Sizes past the 24-row leaves, so that the merges deflate: nothing but zeros, equal
     // values (every pair close), exact zeros in the bidiagonal matrix, rank one, values
-    // far apart.
+    // far apart, a block far below the threshold of the rest.
     struct Case {
         const char* name;
         int m, n;
@@ -267,6 +267,14 @@ TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
                  return i % 7 == 0 ? 0.0 : 1.0 + 0.01 * i;
              }
              return j == i + 1 && i % 5 != 0 ? 0.5 : 0.0;
+         })},
+        {"a block near 1e-290", 90, 90,
+         made(90, 90, [](int i, int j) {
+             const double scale = i < 45 ? 1.0 : 1e-290;
+             if (j == i) {
+                 return scale * (1.0 + 0.01 * i);
+             }
+             return j == i + 1 ? 0.3 * scale : 0.0;
          })},
         {"equal singular values", 64, 50,
          model::with_singular_values(64, 50, Array(50, 1.0), 17u)},
