@@ -30,6 +30,12 @@ Rotation rot(double f, double g) {
     return {f / r, g / r, r};
 }
 
+// Kept out of line: g++ 12 for s390x at -O3 gets the zero-diagonal chase wrong when this
+// is inlined into it (a zero where the rotated diagonal element belongs); the arithmetic
+// is the same either way.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
 void rotate_rows(double* rows, int len, int x, int y, double c, double s) {
     if (rows == nullptr) {
         return;
