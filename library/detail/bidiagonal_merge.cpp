@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plane.h"
-#include "secular.h"
+#include "singular_secular.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -118,13 +118,13 @@ bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double bet
     }
     std::vector<int> origin(static_cast<std::size_t>(k));
     std::vector<double> tau(static_cast<std::size_t>(k));
-    if (!secular_roots(k, dd.data(), zz.data(), origin.data(), tau.data())) {
+    if (!singular_secular_roots(k, dd.data(), zz.data(), origin.data(), tau.data())) {
         return false;
     }
     std::vector<double> uk(static_cast<std::size_t>(k) * k), vk(uk.size()),
         w(static_cast<std::size_t>(k));
-    secular_vectors(k, dd.data(), zz.data(), origin.data(), tau.data(), uk.data(), vk.data(),
-                    w.data());
+    singular_secular_vectors(k, dd.data(), zz.data(), origin.data(), tau.data(), uk.data(),
+                             vk.data(), w.data());
     // The new vectors in o coordinates, rows the vectors.
     std::vector<double> qu(static_cast<std::size_t>(n) * n, 0.0), qv(qu.size(), 0.0);
     std::vector<double> values(static_cast<std::size_t>(n));

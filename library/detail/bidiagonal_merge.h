@@ -19,7 +19,7 @@
 //   ut, vt, ld         ld x ld each, rows ld apart, updated in their blocks.
 //
 // Refusal
-//   Returns false when secular_roots (secular.h) refuses; s, ut and vt are then
+//   Returns false when singular_secular_roots (singular_secular.h) refuses; s, ut and vt are then
 //   unchanged.
 //
 // Order of operations
@@ -33,9 +33,9 @@
 //   insertion sort, ties in increasing o): |z(o)| <= tol deflates o; otherwise, when the
 //   last kept one p has dv(o) - dv(p) <= tol, (c, s) = (z(o) / r, z(p) / r), r =
 //   pythagoras(z(p), z(o)), z(o) = r, z(p) = 0 and p deflates; o is then kept. The kept
-//   ones, after o = 0, are the secular problem (secular.h): dd = their dv (dd(1) <= tol
+//   ones, after o = 0, are the secular problem (singular_secular.h): dd = their dv (dd(1) <= tol
 //   becomes tol), z(0) <= tol in magnitude becomes tol. New vectors p < K: the
-//   secular_vectors rows put on their o; then the deflated o in that sorted order, each a
+//   singular_secular_vectors rows put on their o; then the deflated o in that sorted order, each a
 //   unit vector, its value dv(o). On every new vector, the rotations undone in reverse
 //   order (x = c x(o) - s x(p), x(p) = s x(o) + c x(p)); the right vectors then carried to
 //   the halves' rows of vt (o = 0 to cn times row c and, sqre = 1, sn times the right

@@ -52,7 +52,7 @@ bool bidiagonal_qr(double* d, double* e, int n, double* ut, int lu, double* vt, 
                    double thresh);
 
 /// Until called again with zeros, bidiagonal_qr allows `qr_steps` rotation pairs in all
-/// and the secular solver (secular.h) `secular_iterations` iterations per root (0: the
+/// and the secular solver (singular_secular.h) `secular_iterations` iterations per root (0: the
 /// usual limit), so that the tests reach the refusals of the singular value
 /// decomposition. Not for use outside tests: it is a process-wide switch.
 void iteration_limits_for_testing(int qr_steps, int secular_iterations);

@@ -15,7 +15,7 @@
 //   thresh   the absolute threshold of bidiagonal_qr (bidiagonal_qr.h) on the leaves.
 //
 // Refusal
-//   Returns false when a leaf's bidiagonal_qr or a merge's secular_roots refuses; d, e,
+//   Returns false when a leaf's bidiagonal_qr or a merge's singular_secular_roots refuses; d, e,
 //   ut and vt are then partly written. The merges' buffers (a few n^2 doubles) can fail
 //   as std::bad_alloc.
 //

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test helper: the plain reference version of one merge of the bidiagonal divide and
 // conquer and of its secular equation, written from their documented order of
-// operations (library/detail/bidiagonal_merge.h and secular.h), element by element, the
+// operations (library/detail/bidiagonal_merge.h and singular_secular.h), element by element, the
 // merge's block products written as the sums they stand for. Included by
 // bidiagonal_reference.h.
 #ifndef NORVALIN_TESTS_MERGE_REFERENCE_H
@@ -18,8 +18,8 @@ namespace norvalin_test {
 namespace decomposition_reference {
 namespace svd {
 
-/// The secular roots (secular.h): origin and tau for each root. False past `limit`.
-inline bool secular_roots(int k, const Array& dd, const Array& z, std::vector<int>& origin,
+/// The secular roots (singular_secular.h): origin and tau for each root. False past `limit`.
+inline bool singular_secular_roots(int k, const Array& dd, const Array& z, std::vector<int>& origin,
                           Array& tau, int limit) {
     origin.assign(k, 0);
     tau.assign(k, 0.0);
@@ -205,7 +205,7 @@ inline bool merge(int f, int nl, int nrr, int sqre, double alpha, double beta, A
         zz[0] = tol;
     std::vector<int> origin;
     Array tau;
-    if (!secular_roots(k, dd, zz, origin, tau, limit))
+    if (!singular_secular_roots(k, dd, zz, origin, tau, limit))
         return false;
     // Gu and Eisenstat's z, then the vectors.
     auto up = [&](int m, int i) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test helper: the plain reference version of the thin singular value decomposition,
 // written from its documented order of operations (library/detail/bidiagonal.h,
-// bidiagonal_svd.h, bidiagonal_qr.h, bidiagonal_merge.h, secular.h, bidiagonal_vectors.h
+// bidiagonal_svd.h, bidiagonal_qr.h, bidiagonal_merge.h, singular_secular.h, bidiagonal_vectors.h
 // and NDecompositions.h), element by element, with
 // none of the library's block products: each of them is written as the sum it stands
 // for. The library must give exactly its bits. Operands are taken as accepted.

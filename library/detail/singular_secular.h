@@ -9,22 +9,22 @@
 //   elsewhere (dd(0) = 0 < dd(1) < .. < dd(k - 1), every z(j) != 0) has the singular
 //   values sigma(j), dd(j) < sigma(j) < dd(j + 1) (sigma(k - 1) < dd(k - 1) + ||z||),
 //   the roots of f(s) = 1 + sum z(i)^2 / (dd(i)^2 - s^2).
-//   secular_roots  finds each sigma(j) as dd(origin(j)) + tau(j), origin(j) the nearer
+//   singular_secular_roots  finds each sigma(j) as dd(origin(j)) + tau(j), origin(j) the nearer
 //                  pole (j or j + 1).
-//   secular_vectors  the left and right singular vectors of M for those roots.
+//   singular_secular_vectors  the left and right singular vectors of M for those roots.
 //
 // Arguments
 //   k              k >= 1.
 //   dd, z          k doubles each, read.
-//   origin, tau    k each, written by secular_roots, read by secular_vectors.
+//   origin, tau    k each, written by singular_secular_roots, read by singular_secular_vectors.
 //   u, v           k x k each, written: row j the left (right) unit singular vector of
 //                  sigma(j).
 //   w              k doubles of workspace.
 //
 // Refusal
-//   secular_roots returns false when a root has taken kSecularIterations iterations
-//   (iteration_limits_for_testing of bidiagonal_qr.h lowers it) without meeting the test
-//   below; origin and tau are then partly written. secular_vectors: none.
+//   singular_secular_roots returns false when a root has taken kSingularSecularIterations
+//   iterations (iteration_limits_for_testing of bidiagonal_qr.h lowers it) without meeting the test
+//   below; origin and tau are then partly written. singular_secular_vectors: none.
 //
 // Order of operations
 //   k == 1: origin 0, tau = |z(0)|. Otherwise, for root j (in increasing j), p = origin:
@@ -48,7 +48,7 @@
 //   t + step replaces t when strictly inside the bracket, else the midpoint of the
 //   bracket does. The root is also accepted when the new t differs from the old by at
 //   most 2 eps |t|, or when the bracket is no wider than 2 eps max(|ends|).
-//   secular_vectors: zh(i)^2 = (s(k - 1)^2 - dd(i)^2) times, in increasing m, for m < i
+//   singular_secular_vectors: zh(i)^2 = (s(k - 1)^2 - dd(i)^2) times, in increasing m, for m < i
 //   (s(m)^2 - dd(i)^2) / (dd(m)^2 - dd(i)^2) and for i <= m < k - 1 (s(m)^2 - dd(i)^2) /
 //   (dd(m + 1)^2 - dd(i)^2), each factor a quotient of products (s(m) - dd(i)) =
 //   (dd(origin(m)) - dd(i)) + tau(m), (s(m) + dd(i)) = (dd(origin(m)) + dd(i)) + tau(m),
@@ -56,20 +56,20 @@
 //   v: zh(i) / (delta(i) sum(i)) at t = tau(j), p = origin(j); row j of u: -1, then
 //   dd(i) times v's element; each row divided by its scaled_norm (plane.h). k == 1:
 //   u = -1, v = -1 (z(0) >= 0) or 1.
-#ifndef NORVALIN_DETAIL_SECULAR_H
-#define NORVALIN_DETAIL_SECULAR_H
+#ifndef NORVALIN_DETAIL_SINGULAR_SECULAR_H
+#define NORVALIN_DETAIL_SINGULAR_SECULAR_H
 
 namespace Norvalin {
 namespace kernels {
 
 /// Iterations allowed per root (dlasd4 allows 400; this one takes a few).
-constexpr int kSecularIterations = 100;
+constexpr int kSingularSecularIterations = 100;
 
-bool secular_roots(int k, const double* dd, const double* z, int* origin, double* tau);
-void secular_vectors(int k, const double* dd, const double* z, const int* origin, const double* tau,
-                     double* u, double* v, double* w);
+bool singular_secular_roots(int k, const double* dd, const double* z, int* origin, double* tau);
+void singular_secular_vectors(int k, const double* dd, const double* z, const int* origin,
+                              const double* tau, double* u, double* v, double* w);
 
 }  // namespace kernels
 }  // namespace Norvalin
 
-#endif  // NORVALIN_DETAIL_SECULAR_H
+#endif  // NORVALIN_DETAIL_SINGULAR_SECULAR_H

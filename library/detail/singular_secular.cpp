@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Norvalin internal: the secular equation of a broken arrow matrix (secular.h).
-#include "secular.h"
+// Norvalin internal: the secular equation of a broken arrow matrix (singular_secular.h).
+#include "singular_secular.h"
 
 #include <cfloat>
 #include <cmath>
@@ -55,14 +55,14 @@ bool strictly_between(double x, double lo, double hi) {
 
 }  // namespace
 
-bool secular_roots(int k, const double* dd, const double* z, int* origin, double* tau) {
+bool singular_secular_roots(int k, const double* dd, const double* z, int* origin, double* tau) {
     if (k == 1) {
         origin[0] = 0;
         tau[0] = std::fabs(z[0]);
         return true;
     }
     const int forced = secular_limit_for_testing();
-    const int limit = forced > 0 ? forced : kSecularIterations;
+    const int limit = forced > 0 ? forced : kSingularSecularIterations;
     double zz = 0.0;
     for (int i = 0; i < k; ++i) {
         zz = zz + z[i] * z[i];
@@ -158,8 +158,8 @@ bool secular_roots(int k, const double* dd, const double* z, int* origin, double
     return true;
 }
 
-void secular_vectors(int k, const double* dd, const double* z, const int* origin, const double* tau,
-                     double* u, double* v, double* w) {
+void singular_secular_vectors(int k, const double* dd, const double* z, const int* origin,
+                              const double* tau, double* u, double* v, double* w) {
     if (k == 1) {
         // M = [z(0)]: the signs the formulas below give, also when z(0) is 0.
         u[0] = -1.0;
