@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Product benchmarks: Multi, its kernels, the operator, the literal loop, peers, teams, shapes.
 #include <NMatrix.h>
-#include <detail/team.h>
-#include <detail/team_panel.h>
 
 #include <chrono>
 #include <thread>
@@ -122,29 +120,6 @@ void product_threads(benchmark::State& state, ThreadedProduct product) {
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
     }
-    set_flops(state, n);
-    set_identical(state, c.data(), n);
-}
-
-/// team_packing/<shared|per_band>/<n>/<threads>: the team's product on exactly `threads`
-/// threads (no cut by the machine's load or the work), with b packed once for the team
-/// or, the shared buffer refused, once per band: the gain of the shared panel, measured
-/// under the same load.
-void product_team_packing(benchmark::State& state, bool shared) {
-    const int n = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const Operands& o = operands(n);
-    std::vector<double> c(o.reference.size());
-    kernels::refuse_team_panel_for_testing(!shared);
-    kernels::multiply_parallel(kernels::multiply, c.data(), o.a.data(), o.b.data(), n, n, n,
-                               threads);
-    for (auto _ : state) {
-        kernels::multiply_parallel(kernels::multiply, c.data(), o.a.data(), o.b.data(), n, n, n,
-                                   threads);
-        benchmark::DoNotOptimize(c.data());
-        benchmark::ClobberMemory();
-    }
-    kernels::refuse_team_panel_for_testing(false);
     set_flops(state, n);
     set_identical(state, c.data(), n);
 }
@@ -362,19 +337,6 @@ void register_products() {
             }
         }
         shapes->UseRealTime()->Unit(benchmark::kMicrosecond);
-    }
-    for (const bool shared : {true, false}) {
-        auto* b = benchmark::RegisterBenchmark(
-            shared ? "team_packing/shared" : "team_packing/per_band",
-            [shared](benchmark::State& s) { product_team_packing(s, shared); });
-        for (int n : {256, 512, 1024, 2048}) {
-            for (int threads : teams) {
-                if (threads > 1) {
-                    b->Args({n, threads});
-                }
-            }
-        }
-        b->UseRealTime()->Unit(benchmark::kMicrosecond);
     }
     register_narrow(threaded);
 }

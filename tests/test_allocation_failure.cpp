@@ -11,7 +11,6 @@
 #include <NDecompositions.h>
 #include <NMatrix.h>
 #include <NVector.h>
-#include <detail/team_panel.h>
 #include <detail/variants.h>
 
 #include <array>
@@ -31,7 +30,6 @@
 #include "model/snapshot.h"
 #include "support/allocations.h"
 #include "support/elements.h"
-#include "support/work_cap.h"
 
 namespace {
 
@@ -154,12 +152,6 @@ const Operation kOperations[] = {
      [](Objects&) {
          NMatrix m = NMatrix::Identity(40, 40);
          m.Multi(m, m);
-     }},
-    {"Multi on a team into an operand, deep enough to share a packed b",
-     [](Objects&) {
-         const norvalin_test::LowWorkCap real_teams;
-         NMatrix m = NMatrix::Identity(40, 40);
-         EXPECT_EQ(m.Multi(m, m, 4), 0);
      }},
     {"Add refused", [](Objects& o) { o.a.Add(o.a, o.b); }},
     {"Sub refused", [](Objects& o) { o.a.Sub(o.b, o.a); }},
@@ -421,12 +413,10 @@ TEST(AllocationFailureTest, EveryAllocationOfEveryOperationFailsCleanly) {
               << std::endl;
 }
 
-// The packing buffer and the strip of a product are the thread's own, and the packed b
-// that a team shares is the team's, all asked for without throwing. A fresh thread that
-// finds no over-aligned memory for any of them, alone or with a team of its own (whose
-// workers are fresh threads too), runs its products unpacked on the stack strip: nothing
-// is thrown and the bits are the textbook loop's, on every variant; once memory is there
-// again its next product gets the buffers.
+// The packing buffer and the strip of a product are the thread's own, asked for without
+// throwing. A fresh thread that finds no over-aligned memory for either runs its products
+// unpacked on the stack strip: nothing is thrown and the bits are the textbook loop's, on
+// every variant; once memory is there again its next product gets the buffers.
 TEST(AllocationFailureTest, ProductsWithoutTheirThreadsBuffersThrowNothingAndKeepTheirBits) {
     const int m = 100, n = 300, p = 120;
     std::vector<double> a(static_cast<std::size_t>(m) * n), b(static_cast<std::size_t>(n) * p);
@@ -442,38 +432,32 @@ TEST(AllocationFailureTest, ProductsWithoutTheirThreadsBuffersThrowNothingAndKee
         if (!Norvalin::kernels::force_variant_for_testing(variant.name)) {
             continue;  // the kernel tests report the variants this processor cannot run
         }
-        for (const int threads : {1, 4}) {
-            SCOPED_TRACE(std::string(variant.name) + " on " + std::to_string(threads));
-            // Real teams of 4; no shared buffer kept from an earlier product.
-            const norvalin_test::LowWorkCap real_teams;
-            Norvalin::kernels::refuse_team_panel_for_testing(true);
-            Norvalin::kernels::refuse_team_panel_for_testing(false);
-            NMatrix refused(m, p), later(m, p);
-            int refused_status = -1, later_status = -1, refused_attempts = 0, later_attempts = 0;
-            bool threw = false;
-            std::thread worker([&] {
-                ArrayAllocations watch;
-                watch.refuse_aligned(true);
-                try {
-                    refused_status = refused.Multi(left, right, threads);
-                } catch (...) {
-                    threw = true;
-                }
-                refused_attempts = watch.aligned_allocations();
-                watch.refuse_aligned(false);
-                later_status = later.Multi(left, right, threads);
-                later_attempts = watch.aligned_allocations() - refused_attempts;
-            });
-            worker.join();
-            EXPECT_FALSE(threw);
-            EXPECT_EQ(refused_status, 0);
-            EXPECT_EQ(later_status, 0);
-            // Both buffers were asked for and refused, then asked for again.
-            EXPECT_GE(refused_attempts, 2);
-            EXPECT_GE(later_attempts, 1);
-            EXPECT_TRUE(norvalin_test::SameBits(refused.data, expected));
-            EXPECT_TRUE(norvalin_test::SameBits(later.data, expected));
-        }
+        SCOPED_TRACE(variant.name);
+        NMatrix refused(m, p), later(m, p);
+        int refused_status = -1, later_status = -1, refused_attempts = 0, later_attempts = 0;
+        bool threw = false;
+        std::thread worker([&] {
+            ArrayAllocations watch;
+            watch.refuse_aligned(true);
+            try {
+                refused_status = refused.Multi(left, right, 1);
+            } catch (...) {
+                threw = true;
+            }
+            refused_attempts = watch.aligned_allocations();
+            watch.refuse_aligned(false);
+            later_status = later.Multi(left, right, 1);
+            later_attempts = watch.aligned_allocations() - refused_attempts;
+        });
+        worker.join();
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(refused_status, 0);
+        EXPECT_EQ(later_status, 0);
+        // Both buffers were asked for and refused, then asked for again.
+        EXPECT_GE(refused_attempts, 2);
+        EXPECT_GE(later_attempts, 1);
+        EXPECT_TRUE(norvalin_test::SameBits(refused.data, expected));
+        EXPECT_TRUE(norvalin_test::SameBits(later.data, expected));
     }
     Norvalin::kernels::force_variant_for_testing(nullptr);
 }

@@ -5,7 +5,6 @@
 #include <NMatrix.h>
 #include <detail/processors.h>
 #include <detail/team.h>
-#include <detail/team_panel.h>
 #include <detail/variants.h>
 
 #include <omp.h>
@@ -15,7 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "support/allocations.h"
@@ -45,93 +43,6 @@ TEST(Kernels, ParallelProductsAreBitIdenticalForEveryTeam) {
                 kernels::multiply_parallel(kernel, out.data(), a.data(), b.data(), s.m, s.n, s.p,
                                            team);
                 ASSERT_EQ(first_difference(out, expected), -1);
-            }
-        }
-    }
-}
-
-/// While alive, the team's shared panel is set up as a case of the table below asks;
-/// everything is restored on leaving the scope.
-class PanelConditions {
-  public:
-    PanelConditions(long long slab_doubles, bool refuse_panel, bool refuse_packing,
-                    bool refuse_strip) {
-        kernels::set_team_slab_doubles_for_testing(slab_doubles);
-        kernels::refuse_team_panel_for_testing(refuse_panel);
-        kernels::refuse_packing_for_testing(refuse_packing);
-        kernels::refuse_heap_strip_for_testing(refuse_strip);
-    }
-    ~PanelConditions() {
-        kernels::set_team_slab_doubles_for_testing(0);
-        kernels::refuse_team_panel_for_testing(false);
-        kernels::refuse_packing_for_testing(false);
-        kernels::refuse_heap_strip_for_testing(false);
-    }
-    PanelConditions(const PanelConditions&) = delete;
-    PanelConditions& operator=(const PanelConditions&) = delete;
-};
-
-// The team's shared packed b, on each of its paths: one slab; slabs of two strips, so
-// that both halves of the buffer take turns several times; a slab too small for one
-// strip, or no buffer at all, which leaves everything to the bands' own packing; threads
-// without their own packing buffer, which read their rows of a in place. Every team and
-// band gives the one-thread bits, and a refusal writes nothing.
-TEST(Kernels, TheTeamsSharedPanelGivesTheOneThreadBitsOnEveryPath) {
-    struct Case {
-        const char* name;
-        int slab_strips;  ///< strips of kWidth columns per slab; 0: the full slab
-        bool refuse_panel, refuse_packing, refuse_strip, shared;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"one slab",                                 0,  false, false, false, true},
-        {"slabs of two strips",                      2,  false, false, false, true},
-        {"slabs of two strips, rows of a in place",  2,  false, true,  true,  true},
-        {"no strip fits a slab",                     -1, false, false, false, false},
-        {"no shared buffer",                         0,  true,  false, false, false},
-        {"no buffer of any kind",                    0,  true,  true,  true,  false},
-    };
-    // clang-format on
-    // Deep enough to pack, crossing k-blocks (n = 520) and a strip's width; one strip wide.
-    const Shape shapes[] = {{37, 300, 101}, {20, 520, 70}, {50, 40, 16}, {13, 33, 200}};
-    std::uint32_t seed = 900;
-    for (const Shape& s : shapes) {
-        const std::vector<double> a =
-            random_values(static_cast<std::size_t>(s.m) * s.n, seed++, nonfinite_share(s.n));
-        const std::vector<double> b =
-            random_values(static_cast<std::size_t>(s.n) * s.p, seed++, nonfinite_share(s.n));
-        const std::vector<double> expected = reference_product(a, b, s.m, s.n, s.p);
-        for (const Case& c : cases) {
-            for (const Kernel& kernel : runnable_kernels()) {
-                const kernels::PanelKernel* panel = kernels::panel_kernel_for(kernel.multiply);
-                ASSERT_NE(panel, nullptr) << kernel.name;
-                // A slab of too few doubles for one strip of n rows, or of slab_strips.
-                const long long slab =
-                    c.slab_strips < 0 ? static_cast<long long>(s.n) * panel->width - 1
-                                      : static_cast<long long>(s.n) * panel->width * c.slab_strips;
-                const PanelConditions conditions(slab, c.refuse_panel, c.refuse_packing,
-                                                 c.refuse_strip);
-                // Bands of one tile and of four; more threads than bands on the small shapes.
-                const std::pair<int, long long> teams[] = {{2, 6}, {3, 24}, {7, 6}};
-                for (const auto& [team, band] : teams) {
-                    SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + " " +
-                                 shape_name(s.m, s.n, s.p) + " team " + std::to_string(team) +
-                                 " band " + std::to_string(band));
-                    std::vector<double> out(expected.size(), 12345.0);
-                    EXPECT_EQ(kernels::multiply_on_team_panel(*panel, out.data(), a.data(),
-                                                              b.data(), s.m, s.n, s.p, team, band),
-                              c.shared);
-                    if (c.shared) {
-                        ASSERT_EQ(first_difference(out, expected), -1);
-                        continue;
-                    }
-                    ASSERT_EQ(std::count(out.begin(), out.end(), 12345.0),
-                              static_cast<long long>(out.size()));
-                    // Refused: the team's product as Multi runs it then packs per band.
-                    kernels::multiply_parallel(kernel.multiply, out.data(), a.data(), b.data(), s.m,
-                                               s.n, s.p, team);
-                    ASSERT_EQ(first_difference(out, expected), -1);
-                }
             }
         }
     }

@@ -10,7 +10,6 @@
 
 #include "blocked_product.h"  // kTileRows
 #include "processors.h"
-#include "team_panel.h"
 
 namespace Norvalin {
 namespace kernels {
@@ -69,14 +68,6 @@ void multiply_parallel(MultiplyFn kernel, double* out, const double* a, const do
     long long band = std::max<long long>(kMinBandRows, per_thread / kBandsPerThread);
     band = std::min(band, per_thread);
     band = (band + unit - 1) / unit * unit;
-    // A blocked product deep enough to pack shares one packed b among the team; without
-    // that buffer each band packs its own.
-    if (n > kStackKBlock) {
-        const PanelKernel* panel = panel_kernel_for(kernel);
-        if (panel != nullptr && multiply_on_team_panel(*panel, out, a, b, m, n, p, team, band)) {
-            return;
-        }
-    }
     const long long bands = (rows + band - 1) / band;
     // Each thread takes the next band from the counter until none is left: the threads
     // that run take the work of one that waits for a processor.

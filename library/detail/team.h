@@ -34,10 +34,7 @@
 //   processor holds up only its own band, and a thread that starts late finds the others
 //   already taken. Each band is one call of `kernel`, so every element gets exactly the
 //   additions it gets on one thread: the bits depend neither on the team nor on which
-//   thread takes a band. A blocked kernel (panel_kernel_for) of depth n > kStackKBlock
-//   packs b once for the whole team instead (multiply_on_team_panel, team_panel.h), with
-//   the same bands, each band then covering one slab of columns at a time; when that
-//   buffer cannot be had, the bands run as above, with the same bits.
+//   thread takes a band.
 #ifndef NORVALIN_DETAIL_TEAM_H
 #define NORVALIN_DETAIL_TEAM_H
 
@@ -53,9 +50,8 @@ namespace kernels {
 /// bands are handed out as threads come (multiply_parallel).
 constexpr double kMinFlopsPerThread = 2.0e6;
 
-/// Fewest rows of a band where the rows suffice: without the team's shared packed b a
-/// band packs every strip of b it multiplies, and below this the packing costs more than
-/// a tenth of the band's work.
+/// Fewest rows of a band where the rows suffice: a band packs every strip of b it
+/// multiplies, and below this the packing costs more than a tenth of the band's work.
 constexpr long long kMinBandRows = 24;
 
 /// Bands of rows per thread that multiply_parallel aims for (fewer when the bands would

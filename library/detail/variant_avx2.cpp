@@ -7,7 +7,6 @@
 #include "blocked_product.h"
 #include "blocked_update.h"
 #include "elementwise.h"
-#include "team_panel.h"
 #include "variants.h"
 
 // The AVX2 variant needs GCC or clang on x86; elsewhere, and in a build that defines
@@ -158,33 +157,12 @@ NORVALIN_TARGET_AVX2 void subtract_product_avx2(double* c, std::size_t ldc, cons
     subtract_blocked<Avx2Tile>(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
 }
 
-NORVALIN_TARGET_AVX2 static void pack_panel_avx2(double* slab, const double* b, std::size_t ldb,
-                                                 int n, int columns, int k_block, int strip) {
-    pack_panel_strip<8>(slab, b, ldb, n, columns, k_block, strip);
-}
-
-NORVALIN_TARGET_AVX2 static void multiply_on_panel_avx2(double* out, std::size_t ld,
-                                                        const double* a, std::size_t lda,
-                                                        const double* slab, int rows, int n,
-                                                        int columns, double* a_panels) {
-    multiply_on_panel<Avx2Tile>(out, ld, a, lda, slab, rows, n, columns, a_panels);
-}
-
-const PanelKernel& panel_kernel_avx2() {
-    static constexpr PanelKernel kernel = {8, pack_panel_avx2, multiply_on_panel_avx2};
-    return kernel;
-}
-
 #else
 
 void subtract_product_avx2(double* c, std::size_t ldc, const double* a, std::size_t lda,
                            const double* b, std::size_t ldb, int m, int n, int p, int k_block,
                            double* work) {
     subtract_product_generic(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
-}
-
-const PanelKernel& panel_kernel_avx2() {
-    return panel_kernel_generic();
 }
 
 void multiply_avx2_blocked(double* out, const double* a, const double* b, int m, int n, int p,

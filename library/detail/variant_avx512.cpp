@@ -7,7 +7,6 @@
 #include "blocked_product.h"
 #include "blocked_update.h"
 #include "elementwise.h"
-#include "team_panel.h"
 #include "variants.h"
 
 // The AVX-512 variant needs GCC or clang on x86; elsewhere, and in a build that defines
@@ -169,34 +168,12 @@ NORVALIN_TARGET_AVX512 void subtract_product_avx512(double* c, std::size_t ldc, 
     subtract_blocked<Avx512Tile>(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
 }
 
-NORVALIN_TARGET_AVX512 static void pack_panel_avx512(double* slab, const double* b, std::size_t ldb,
-                                                     int n, int columns, int k_block, int strip) {
-    pack_panel_strip<kAvx512Width>(slab, b, ldb, n, columns, k_block, strip);
-}
-
-NORVALIN_TARGET_AVX512 static void multiply_on_panel_avx512(double* out, std::size_t ld,
-                                                            const double* a, std::size_t lda,
-                                                            const double* slab, int rows, int n,
-                                                            int columns, double* a_panels) {
-    multiply_on_panel<Avx512Tile>(out, ld, a, lda, slab, rows, n, columns, a_panels);
-}
-
-const PanelKernel& panel_kernel_avx512() {
-    static constexpr PanelKernel kernel = {kAvx512Width, pack_panel_avx512,
-                                           multiply_on_panel_avx512};
-    return kernel;
-}
-
 #else
 
 void subtract_product_avx512(double* c, std::size_t ldc, const double* a, std::size_t lda,
                              const double* b, std::size_t ldb, int m, int n, int p, int k_block,
                              double* work) {
     subtract_product_generic(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
-}
-
-const PanelKernel& panel_kernel_avx512() {
-    return panel_kernel_generic();
 }
 
 void multiply_avx512_blocked(double* out, const double* a, const double* b, int m, int n, int p,

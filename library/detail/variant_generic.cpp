@@ -7,7 +7,6 @@
 #include "blocked_product.h"
 #include "blocked_update.h"
 #include "elementwise.h"
-#include "team_panel.h"
 #include "variants.h"
 
 namespace Norvalin {
@@ -207,23 +206,6 @@ void subtract_product_generic(double* c, std::size_t ldc, const double* a, std::
                               const double* b, std::size_t ldb, int m, int n, int p, int k_block,
                               double* work) {
     subtract_blocked<GenericTile>(c, ldc, a, lda, b, ldb, m, n, p, k_block, work);
-}
-
-static void pack_panel_generic(double* slab, const double* b, std::size_t ldb, int n, int columns,
-                               int k_block, int strip) {
-    pack_panel_strip<kGenericWidth>(slab, b, ldb, n, columns, k_block, strip);
-}
-
-static void multiply_on_panel_generic(double* out, std::size_t ld, const double* a, std::size_t lda,
-                                      const double* slab, int rows, int n, int columns,
-                                      double* a_panels) {
-    multiply_on_panel<GenericTile>(out, ld, a, lda, slab, rows, n, columns, a_panels);
-}
-
-const PanelKernel& panel_kernel_generic() {
-    static constexpr PanelKernel kernel = {kGenericWidth, pack_panel_generic,
-                                           multiply_on_panel_generic};
-    return kernel;
 }
 
 void scale_generic(double* v, long long count, double x) {

@@ -80,10 +80,6 @@ bool force_variant_for_testing(const char* name) {
     return true;
 }
 
-const Variant& active_variant() {
-    return active();
-}
-
 void multiply(double* out, const double* a, const double* b, int m, int n, int p) {
     active().multiply(out, a, b, m, n, p);
 }

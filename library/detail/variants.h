@@ -128,9 +128,6 @@ const Variant& chosen_variant();
 /// process-wide switch.
 bool force_variant_for_testing(const char* name);
 
-/// The variant that multiply and scale run now: the forced one, else the chosen one.
-const Variant& active_variant();
-
 /// The chosen variant's product and scale (or the forced one's).
 void multiply(double* out, const double* a, const double* b, int m, int n, int p);
 void scale(double* v, long long count, double x);

@@ -22,7 +22,6 @@
 #include <NMatrix.h>
 #include <detail/narrow_product.h>
 #include <detail/team.h>
-#include <detail/team_panel.h>
 #include <detail/variants.h>
 
 #include <omp.h>
@@ -110,17 +109,8 @@ int grid() {
                             {301, 40, 1, kernels::multiply_thin, kernels::kThinRowGroup},
                             {150, 33, 5, kernels::multiply_thin, kernels::kThinRowGroup},
                             {3, 50, 70, kernels::multiply_short, 0}};
-    // Chosen, then generic forced; the blocked products share a packed b among the team,
-    // in one slab, then in slabs of 9600 doubles (32 columns of the generic variant at
-    // n = 300), whose two buffers take turns.
-    struct Pass {
-        const char* variant;
-        long long slab;
-    };
-    const Pass passes[] = {{nullptr, 0}, {"generic", 0}, {nullptr, 9600}, {"generic", 9600}};
-    for (const Pass& pass : passes) {
-        const char* const variant = pass.variant;
-        kernels::set_team_slab_doubles_for_testing(pass.slab);
+    const char* const variants[] = {nullptr, "generic"};  // chosen, then generic forced
+    for (const char* variant : variants) {
         if (!kernels::force_variant_for_testing(variant)) {
             std::fprintf(stderr, "variant %s cannot run here\n", variant);
             return 1;
@@ -151,7 +141,6 @@ int grid() {
         }
     }
     Norvalin::kernels::force_variant_for_testing(nullptr);
-    kernels::set_team_slab_doubles_for_testing(0);
     std::printf("race check: %d configurations, %d wrong results\n", configurations, failures);
     return failures == 0 ? 0 : 1;
 }
