@@ -3,7 +3,7 @@
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
 # a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
-# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 2100) bounds the time; a run that
+# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 1500) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
 #
 # A quick bounded run, for a developer: NORVALIN_FUZZ_QUICK=<seconds> fuzzes for that long
@@ -14,10 +14,8 @@ source "$(dirname "$0")/lib.sh"
 workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
 # The bound is a safety net: threaded products on teams of up to 16 threads slow the run
-# several times over on a machine busy with other work, and since the team shares one
-# packed B its threads wait for each other's pieces, which costs more when four workers'
-# teams crowd the processors (about 1500 s for the two million runs with CI alone).
-max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-2100}"
+# several times over on a machine busy with other work.
+max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-1500}"
 required=$target
 if [[ -n ${NORVALIN_FUZZ_QUICK:-} ]]; then
   max_seconds=$NORVALIN_FUZZ_QUICK
