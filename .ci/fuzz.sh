@@ -3,7 +3,7 @@
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
 # a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
-# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 1500) bounds the time; a run that
+# (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 2100) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
 #
 # A quick bounded run, for a developer: NORVALIN_FUZZ_QUICK=<seconds> fuzzes for that long
@@ -15,7 +15,8 @@ workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
 # The bound is a safety net: threaded products on teams of up to 16 threads slow the run
 # several times over on a machine busy with other work.
-max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-1500}"
+# With the decompositions the two million runs took about 1300 s with CI alone.
+max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-2100}"
 required=$target
 if [[ -n ${NORVALIN_FUZZ_QUICK:-} ]]; then
   max_seconds=$NORVALIN_FUZZ_QUICK
