@@ -15,7 +15,7 @@ workers="${NORVALIN_FUZZ_WORKERS:-4}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
 # The bound is a safety net: threaded products on teams of up to 16 threads slow the run
 # several times over on a machine busy with other work.
-# With the decompositions the two million runs took about 1300 s with CI alone.
+# With the decompositions the two million runs take about 1600 s with CI alone.
 max_seconds="${NORVALIN_FUZZ_MAX_SECONDS:-2100}"
 required=$target
 if [[ -n ${NORVALIN_FUZZ_QUICK:-} ]]; then
