@@ -90,6 +90,12 @@ inline bool reference_reflector(Array& w, int n, int i, Array& d, Array& e, Arra
     return true;
 }
 
+// g++ 12 at -O3 for 32-bit x86 bounds these loops by the largest vector it can allocate
+// and reports a false "undefined behavior" there; the loops stay within k.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waggressive-loop-optimizations"
+#endif
 /// y = B v, B the trailing block of w from (first, first), in four lanes per row.
 inline Array reference_symmetric_times(const Array& w, int n, int first, const Array& v) {
     const int k = n - first;
@@ -106,6 +112,9 @@ inline Array reference_symmetric_times(const Array& w, int n, int first, const A
     }
     return y;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 /// The reduction of the n x n w (lower triangle) to tridiagonal d, e with the
 /// reflectors in the strict upper triangle.
