@@ -47,8 +47,8 @@ bool same_bits(const Array& x, const Array& y) {
            (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
-/// The order General_Eigenvalues promises in its header: a real eigenvalue has imaginary
-/// part 0.0; a complex one is followed by its conjugate (equal real parts, opposite
+/// The order General_Eigenvalues promises in its header: a real eigenvalue's imaginary
+/// value is 0.0; a complex one is followed by its conjugate (equal real values, opposite
 /// imaginary ones, the positive first).
 void expect_pairs_adjacent(const Array& re, const Array& im) {
     for (std::size_t i = 0; i < re.size(); ++i) {
