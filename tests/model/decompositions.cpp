@@ -9,6 +9,7 @@
 
 #include "decomposition_reference.h"
 #include "symmetric_reference.h"
+#include "svd_reference.h"
 #include "operations.h"
 #include "texts.h"
 
