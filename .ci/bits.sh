@@ -51,7 +51,7 @@ build() {
   local -a arguments
   read -r -a arguments <<<"$2"
   cmake -S . -B "$root/$name" "${common[@]}" "${arguments[@]}" >"$root/$name.configure.log"
-  cmake --build "$root/$name" --target norvalin_bits -j 4 >"$root/$name.build.log"
+  cmake --build "$root/$name" --target norvalin_bits -j 2 >"$root/$name.build.log"
 }
 
 # The committed digests without their header comment.
@@ -85,16 +85,41 @@ grep -qw avx512f /proc/cpuinfo && avx512=yes
 figure "bits: this processor has AVX2: $avx2, AVX-512F: $avx512 (the dispatch build uses" \
   "the widest it has; gcc-avx2 leaves AVX-512 out, gcc-generic both)"
 
+# Every variant builds and runs in a process of its own, all side by side; the outputs are
+# compared afterwards, in the order of the list.
+one_variant() {
+  local name=$1 begin=$SECONDS
+  build "$name" "$2"
+  local -a run
+  read -r -a run <<<"$(runner "$name")"
+  for threads in 1 7; do
+    OMP_NUM_THREADS=$threads "${run[@]}" "$root/$name/tests/bits/norvalin_bits" \
+      >"$root/$name.threads-$threads.txt"
+  done
+  echo "$((SECONDS - begin))" >"$root/$name.seconds"
+}
+
+declare -A pids
+start=$SECONDS
+for variant in "${variants[@]}"; do
+  name=${variant%%|*}
+  rm -f "$root/$name".threads-*.txt "$root/$name.seconds"
+  one_variant "$name" "${variant#*|}" &
+  pids[$name]=$!
+done
+
 reference=""
 failed=0
 for variant in "${variants[@]}"; do
   name=${variant%%|*}
-  start=$SECONDS
-  build "$name" "${variant#*|}"
-  read -r -a run <<<"$(runner "$name")"
+  if ! wait "${pids[$name]}"; then
+    echo "bits: $name failed to build or run; see $root/$name.*.log" >&2
+    tail -n 40 "$root/$name.build.log" >&2 || true
+    failed=1
+    continue
+  fi
   for threads in 1 7; do
     out="$root/$name.threads-$threads.txt"
-    OMP_NUM_THREADS=$threads "${run[@]}" "$root/$name/tests/bits/norvalin_bits" >"$out"
     if [[ ! -s $out ]]; then
       echo "bits: $name with $threads threads printed nothing" >&2
       failed=1
@@ -106,8 +131,13 @@ for variant in "${variants[@]}"; do
       failed=1
     fi
   done
-  figure "bits $name: built and run twice in $((SECONDS - start)) s"
+  figure "bits $name: built and run twice in $(cat "$root/$name.seconds") s"
 done
+figure "bits: the ${#variants[@]} builds side by side in $((SECONDS - start)) s"
+if [[ -z $reference ]]; then
+  echo "bits: the reference build gave no digests" >&2
+  exit 1
+fi
 
 echo "== digests of the reference build ($(basename "$reference" .txt))"
 cat "$reference"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # libFuzzer: builds the harness (clang++, preset fuzz), replays the committed seed corpus as
-# a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 4)
+# a CTest test, then fuzzes from a copy of the corpus with NORVALIN_FUZZ_WORKERS (default 6)
 # workers sharing it, until together they have run NORVALIN_FUZZ_EXECUTIONS inputs
 # (default 2000000). NORVALIN_FUZZ_MAX_SECONDS (default 2100) bounds the time; a run that
 # stops short of the executions fails too, as do crashes, sanitizer reports and failed checks.
@@ -11,7 +11,7 @@
 # (NORVALIN_FUZZ_QUICK=60 bash .ci/fuzz.sh). CI runs the full check.
 source "$(dirname "$0")/lib.sh"
 
-workers="${NORVALIN_FUZZ_WORKERS:-4}"
+workers="${NORVALIN_FUZZ_WORKERS:-6}"
 target="${NORVALIN_FUZZ_EXECUTIONS:-2000000}"
 # The bound is a safety net: threaded products on teams of up to 16 threads slow the run
 # several times over on a machine busy with other work.

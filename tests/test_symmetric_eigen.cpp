@@ -183,6 +183,59 @@ TEST(SymmetricEigenBlockedTest, TridiagonalMatricesThatDeflateKeepTheRatios) {
     }
 }
 
+TEST(SymmetricEigenBlockedTest, ALeafFarBelowTheLargestElementKeepsOrthogonalVectors) {
+    // A leaf of the divide and conquer about 2^-968 below the rest, half of it near the
+    // smallest normal doubles (after a matrix found by the fuzzer): unless the QL iteration scales it up,
+    // its rotations are built from subnormal numbers and the vectors lose orthogonality
+    // (about 36 n eps before the fix).
+    const double low_d[] = {
+        0x1.39296bbab155bp-970,  -0x1.18066a9cc5178p-971, 0x1.837da1751d763p-973,
+        0x1.01ea3ece1ed60p-971,  -0x1.89b084dcde268p-974, -0x1.706dbf80c5d78p-972,
+        -0x1.ef73682365a3ep-973, -0x1.0762cad7997dep-979, 0x1.f03faac8353e4p-979,
+        0x1.288bccccc1734p-979,  0x1.06fcb7a808335p-982,  0x1.cf8c64450e3f8p-1021,
+        0x1.cc257575ccddcp-1022, -0x0.adc0276780f5ep-1022, -0x1.10c042b1ff6dep-1022,
+        -0x0.632ea04726486p-1022, -0x1.db4668003b790p-1022, -0x0.5e62163cbf53ap-1022,
+        -0x1.3934087220b72p-1022, -0x0.e8748cf0272c2p-1022};
+    const double low_e[] = {
+        0x1.fc50e1be872a9p-971,  -0x1.8271e595d94bep-972, 0x1.1c57ad6f6dd50p-972,
+        -0x1.058914298074ep-972, -0x1.a17e0a56e5b89p-974, 0x1.b8c6a8ad9ff26p-975,
+        -0x1.5c0d18c14d318p-975, -0x1.2025ba3ba5af2p-977, 0x1.8673e1cc93ff7p-979,
+        0x1.f39c4332b00e9p-981,  0x1.bf8f411b474afp-1021, 0x1.e4a49d254740bp-1022,
+        0x1.0b1a8f2502d0ep-1021, 0x1.5b832e6f62719p-1021, -0x1.7fb4ec31473ffp-1021,
+        -0x1.d9c305c22831cp-1022, 0x1.7fa679859064fp-1021, -0x1.330e6e25d7505p-1022,
+        0x0.02f8cfe9d4cd1p-1022};
+    // The halves of 20 rows are the two leaves; the coupling between them is torn off.
+    const double coupling = 0x1.47a4b208e2c18p-969;
+    const int top = 20, low = 20, n = top + low;
+    Array a(static_cast<std::size_t>(n) * n, 0.0);
+    const auto set = [&](int i, int j, double v) {
+        a[static_cast<std::size_t>(i) * n + j] = v;
+        a[static_cast<std::size_t>(j) * n + i] = v;
+    };
+    for (int i = 0; i < top; ++i) {
+        set(i, i, 0.75 * std::cos(i * 0.7));
+        if (i + 1 < top) {
+            set(i + 1, i, 0.5);
+        }
+    }
+    set(top, top - 1, coupling);
+    for (int i = 0; i < low; ++i) {
+        set(top + i, top + i, low_d[i]);
+        if (i + 1 < low) {
+            set(top + i + 1, top + i, low_e[i]);
+        }
+    }
+    NMatrix values, vectors;
+    ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, a)), 0);
+    const Array w = elements(values), z = elements(vectors);
+    EXPECT_LT(model::eigen_residual_ratio(a, n, w, z), model::kRatioThreshold);
+    EXPECT_LT(model::orthogonality_ratio(z, n, n), model::kRatioThreshold);
+    Array rw, rz;
+    ASSERT_TRUE(reference::symmetric_eigen(a, n, rw, &rz));
+    EXPECT_TRUE(same_bits(w, rw));
+    EXPECT_TRUE(same_bits(z, rz));
+}
+
 TEST(SymmetricEigenBlockedTest, ASecularEquationThatDoesNotConvergeIsRefused) {
     // With no iteration allowed, the first merge whose secular equation has two roots
     // or more refuses; a matrix of at most one leaf needs none and is decomposed.

@@ -42,6 +42,17 @@ void rotate_rows(double* z, int n, int high, int low, const double* c, const dou
     }
 }
 
+/// The exponent of the power of two that brings largest (>= 0) into [1/2, 1) when it is
+/// below 1/2, at most 1022 (so 2^up and 2^-up are normal doubles); 0 otherwise.
+int scale_up_exponent(double largest) {
+    if (!(largest > 0.0) || largest >= 0.5) {
+        return 0;
+    }
+    int x = 0;
+    std::frexp(largest, &x);
+    return std::min(-x, 1022);
+}
+
 }  // namespace
 
 bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* order,
@@ -56,6 +67,19 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* orde
         if (i + 1 < n) {
             largest = std::max(largest, std::fabs(e[i]));
         }
+    }
+    // A matrix below 1/2 is scaled up by 2^up first (exactly): rotations built from
+    // subnormal numbers are not orthogonal. Above, nothing changes.
+    const int up = scale_up_exponent(largest);
+    if (up != 0) {
+        const double factor = std::ldexp(1.0, up);
+        for (int i = 0; i < n; ++i) {
+            d[i] = d[i] * factor;
+            if (i + 1 < n) {
+                e[i] = e[i] * factor;
+            }
+        }
+        largest = largest * factor;
     }
     const double floor = eps * eps * largest;
     e[n - 1] = 0.0;
@@ -119,6 +143,12 @@ bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* orde
             d[l] = d[l] - p;
             e[l] = g;
             e[m] = 0.0;
+        }
+    }
+    if (up != 0) {
+        const double factor = std::ldexp(1.0, -up);
+        for (int i = 0; i < n; ++i) {
+            d[i] = d[i] * factor;
         }
     }
     // A stable insertion sort of the indices: no allocation, and equal values keep

@@ -27,7 +27,10 @@
 //
 // Order of operations
 //   For l = 0 .. n - 1 in increasing order, repeatedly:
-//    0. (once) big = the largest |d(i)| and |e(i)| in increasing i, floor = (eps eps) big.
+//    0. (once) big = the largest |d(i)| and |e(i)| in increasing i. When 0 < big < 1/2,
+//       d and e are multiplied by 2^u, u = min(1022, -x) for big = f 2^x, f in [1/2, 1),
+//       and big by 2^u: rotations made of subnormal numbers are not orthogonal, and the
+//       products are exact otherwise. floor = (eps eps) big.
 //    1. m = the first index >= l with m == n - 1 or |e(m)| <= eps (|d(m)| + |d(m + 1)|)
 //       or |e(m)| <= floor or |e(m)| < DBL_MIN (eps = 2^-52). m == l: d(l) has
 //       converged; next l.
@@ -44,7 +47,8 @@
 //   The rotations of one pass of step 3 are applied to z when it ends (or restarts), in
 //   blocks of columns, i from m - 1 down within each block: every element still goes
 //   through the same rotations in the same order.
-//   Finally the eigenvalues are sorted ascending by a stable sort (equal values keep
+//   Finally the eigenvalues are multiplied by 2^-u (when u is not 0), then sorted
+//   ascending by a stable sort (equal values keep
 //   their order), and z's rows follow them.
 #ifndef NORVALIN_DETAIL_SYMMETRIC_QR_H
 #define NORVALIN_DETAIL_SYMMETRIC_QR_H

@@ -223,6 +223,20 @@ inline bool reference_ql(double* d, double* e, int n, Array& z, int width) {
             big = std::max(big, std::fabs(e[i]));
         }
     }
+    // Below 1/2, scaled up by a power of two: rotations of subnormal numbers are not
+    // orthogonal.
+    int up = 0;
+    if (big > 0.0 && big < 0.5) {
+        std::frexp(big, &up);
+        up = std::min(-up, 1022);
+        for (int i = 0; i < n; ++i) {
+            d[i] = d[i] * std::ldexp(1.0, up);
+            if (i + 1 < n) {
+                e[i] = e[i] * std::ldexp(1.0, up);
+            }
+        }
+        big = big * std::ldexp(1.0, up);
+    }
     const double eps = DBL_EPSILON, floor = eps * eps * big;
     e[n - 1] = 0.0;
     long long iterations = 0;
@@ -274,6 +288,9 @@ inline bool reference_ql(double* d, double* e, int n, Array& z, int width) {
             e[l] = g;
             e[m] = 0.0;
         }
+    }
+    for (int i = 0; i < n; ++i) {
+        d[i] = d[i] * std::ldexp(1.0, -up);
     }
     const std::vector<int> order = stable_order(n, [&](int x, int y) { return d[x] < d[y]; });
     Array sorted(n), rows(z.size());
