@@ -241,7 +241,8 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
 TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
     // Sizes past the 24-row leaves, so that the merges deflate: nothing but zeros, equal
     // values (every pair close), exact zeros in the bidiagonal matrix, rank one, values
-    // far apart, a block far below the threshold of the rest.
+    // far apart, a block far below the threshold of the rest; and reflectors of one large
+    // element over subnormal ones.
     struct Case {
         const char* name;
         int m, n;
@@ -277,6 +278,9 @@ TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
              }
              return j == i + 1 ? 0.3 * scale : 0.0;
          })},
+        // The reflector of [4, t, t] once scaled its 4 with the subnormal t, to infinity.
+        {"a large element over a subnormal tail", 1, 3, {4.0, 0x1.8p-1050, 0x1.8p-1050}},
+        {"a large element over a subnormal column", 3, 1, {4.0, 0x1.8p-1050, 0x1.8p-1050}},
         {"equal singular values", 64, 50,
          model::with_singular_values(64, 50, Array(50, 1.0), 17u)},
         {"two values far apart", 50, 77,

@@ -36,7 +36,7 @@ void times_power(double* x, int count, std::ptrdiff_t stride, int e) {
 /// its vector, x(0) beta; returns tau.
 double reflector(double* x, int k, std::ptrdiff_t stride) {
     double largest = 0.0;
-    for (int j = 1; j < k; ++j) {
+    for (int j = 0; j < k; ++j) {
         largest = std::max(largest, std::fabs(x[j * stride]));
     }
     int h = 0;

@@ -25,7 +25,7 @@
 // Order of operations
 //   "S(expr)" below is a sum from 0.0 of the products expr in increasing inner index;
 //   "y -= S" means y = y - S. A reflector of x(0 .. k - 1) (dlarfg): when the largest
-//   |x(j)|, j >= 1, is below 2^-900 and not 0, x(1 ..) and x(0) are multiplied by 2^-h,
+//   |x(j)|, j >= 0, is below 2^-900 and not 0, x(1 ..) and x(0) are multiplied by 2^-h,
 //   h the binary exponent (frexp) of that largest, in steps of at most 2^600 (exact);
 //   alpha = x(0); xnorm = scaled_norm (plane.h) of x(1 .. k - 1); xnorm == 0: tau = 0,
 //   x multiplied back, beta = x(0). Otherwise beta = -pythagoras(alpha, xnorm) when

@@ -44,13 +44,30 @@ void product_into(std::vector<double>& out, const std::vector<double>& left, int
 bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double beta, double* s,
                       double* ut, double* vt, int ld) {
     const int n = nl + 1 + nrr, nv = n + sqre, c = f + nl;
+    // The merge is solved scaled by a power of two to norm [1/2, 1) (as dlasd1 scales by
+    // its norm): the secular equation's squares of values far below 1 underflow.
+    double norm = std::max(std::fabs(alpha), std::fabs(beta));
+    for (int i = 0; i < nl; ++i) {
+        norm = std::max(norm, std::fabs(s[f + i]));
+    }
+    for (int i = 0; i < nrr; ++i) {
+        norm = std::max(norm, std::fabs(s[c + 1 + i]));
+    }
+    int up = 0;
+    if (norm > 0.0) {
+        std::frexp(norm, &up);
+        up = std::max(-1021, std::min(1022, -up));
+    }
+    const double upward = std::ldexp(1.0, up), down = std::ldexp(1.0, -up);
+    alpha = alpha * upward;
+    beta = beta * upward;
     std::vector<double> z(static_cast<std::size_t>(n)), dv(static_cast<std::size_t>(n), 0.0);
     for (int i = 0; i < nl; ++i) {
-        dv[1 + i] = s[f + i];
+        dv[1 + i] = s[f + i] * upward;
         z[1 + i] = alpha * vt[at(f + i, c, ld)];
     }
     for (int i = 0; i < nrr; ++i) {
-        dv[nl + 1 + i] = s[c + 1 + i];
+        dv[nl + 1 + i] = s[c + 1 + i] * upward;
         z[nl + 1 + i] = beta * vt[at(c + 1 + i, c + 1, ld)];
     }
     const double za = alpha * vt[at(c, c, ld)];
@@ -196,7 +213,7 @@ bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double bet
         std::copy(&out_ul[at(row, 0, nl)], &out_ul[at(row, 0, nl)] + nl, to);
         to[nl] = qu[at(row, 0, n)];
         std::copy(&out_ur[at(row, 0, nrr)], &out_ur[at(row, 0, nrr)] + nrr, to + nl + 1);
-        s[f + row] = values[row];
+        s[f + row] = values[row] * down;
     }
     for (int row = 0; row < nv; ++row) {
         double* to = vt + at(f + row, f, ld);

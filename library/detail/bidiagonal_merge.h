@@ -23,6 +23,10 @@
 //   unchanged.
 //
 // Order of operations
+//   The merge runs scaled: with x the binary exponent (frexp) of the largest of |alpha|,
+//   |beta| and the halves' values, clamped to [-1022, 1021], alpha, beta and the values
+//   are multiplied by 2^-x, and the new values by 2^x at the end (dlasd1 scales by the
+//   norm likewise): the secular equation squares the values.
 //   N = nr = nl + 1 + nrr, Nv = N + sqre. Coordinates o of the arrow matrix: 0 the
 //   coupling row and the null columns, 1 + i the left half's value i, nl + 1 + i the
 //   right half's value i. z(1 + i) = alpha vt(f + i, c), z(nl + 1 + i) = beta vt(c + 1 +

@@ -133,13 +133,30 @@ inline bool singular_secular_roots(int k, const Array& dd, const Array& z, std::
 inline bool merge(int f, int nl, int nrr, int sqre, double alpha, double beta, Array& sv, Array& ut,
                   Array& vt, int ld, int limit) {
     const int n = nl + 1 + nrr, nv = n + sqre, c = f + nl;
+    // The merge is solved scaled by a power of two to norm [1/2, 1) (as dlasd1 scales by
+    // its norm): the secular equation's squares of values far below 1 underflow.
+    double norm = std::max(std::fabs(alpha), std::fabs(beta));
+    for (int i = 0; i < nl; ++i) {
+        norm = std::max(norm, std::fabs(sv[f + i]));
+    }
+    for (int i = 0; i < nrr; ++i) {
+        norm = std::max(norm, std::fabs(sv[c + 1 + i]));
+    }
+    int shift = 0;
+    if (norm > 0.0) {
+        std::frexp(norm, &shift);
+        shift = std::max(-1021, std::min(1022, -shift));
+    }
+    const double upward = std::ldexp(1.0, shift), down = std::ldexp(1.0, -shift);
+    alpha = alpha * upward;
+    beta = beta * upward;
     Array z(n), dv(n, 0.0);
     for (int i = 0; i < nl; ++i) {
-        dv[1 + i] = sv[f + i];
+        dv[1 + i] = sv[f + i] * upward;
         z[1 + i] = alpha * vt[at(f + i, c, ld)];
     }
     for (int i = 0; i < nrr; ++i) {
-        dv[nl + 1 + i] = sv[c + 1 + i];
+        dv[nl + 1 + i] = sv[c + 1 + i] * upward;
         z[nl + 1 + i] = beta * vt[at(c + 1 + i, c + 1, ld)];
     }
     const double za = alpha * vt[at(c, c, ld)];
@@ -314,7 +331,7 @@ inline bool merge(int f, int nl, int nrr, int sqre, double alpha, double beta, A
     for (int row = 0; row < n; ++row) {
         for (int col = 0; col < n; ++col)
             ut[at(f + row, f + col, ld)] = nu[at(row, col, n)];
-        sv[f + row] = values[row];
+        sv[f + row] = values[row] * down;
     }
     for (int row = 0; row < nv; ++row) {
         for (int col = 0; col < nv; ++col)

@@ -38,7 +38,7 @@ inline void times_power(double* x, int count, std::ptrdiff_t stride, int e) {
 /// The reflector of x(0 .. k - 1): x(1 ..) its vector, x(0) beta; returns tau.
 inline double reflector(double* x, int k, std::ptrdiff_t stride) {
     double largest = 0.0;
-    for (int j = 1; j < k; ++j) {
+    for (int j = 0; j < k; ++j) {
         largest = std::max(largest, std::fabs(x[j * stride]));
     }
     int h = 0;
