@@ -104,7 +104,7 @@ NORVALIN_EXPORT double Condition_2(const NMatrix& a);
 ///@}
 
 /// \name Value forms
-/// The decompositions of one result as new owned matrices, defined in
+/// The decompositions as new owned matrices (SVD's three in one aggregate), defined in
 /// NDecompositions_values.cpp: each runs the receiver form above into a new matrix of
 /// zeros of its result's shape (a negative dimension taken as 0), so it refuses exactly
 /// as that form does (the same report at "<class name of a>::<function>") and then
@@ -129,6 +129,19 @@ NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatr
 /// Minimum_Norm_Least_Squares with the singular values above `tolerance` (>= 0).
 NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b,
                                                    double tolerance);
+
+/// The three results of SVD's value form, owned, for a structured binding:
+///
+///     auto [u, s, v] = Norvalin::SVD(a);
+struct NSVD {
+    NMatrix u;  ///< m x min(m, n), orthonormal columns
+    NMatrix s;  ///< min(m, n) x 1, descending
+    NMatrix v;  ///< n x min(m, n), orthonormal columns
+};
+
+/// The thin singular value decomposition of the m x n a as SVD(u, s, v, a) gives it;
+/// zeros of those shapes on refusal.
+NORVALIN_EXPORT NSVD SVD(const NMatrix& a);
 
 ///@}
 
@@ -156,6 +169,19 @@ NORVALIN_EXPORT NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatr
 /// with equal real parts and opposite imaginary parts, the positive one first.
 [[nodiscard]] NORVALIN_EXPORT int General_Eigenvalues(NMatrix& real, NMatrix& imaginary,
                                                       const NMatrix& a);
+
+/// The two results of General_Eigenvalues' value form, owned, for a structured binding:
+///
+///     auto [re, im] = Norvalin::General_Eigenvalues(a);
+struct NEigenvalues {
+    NMatrix real;       ///< n x 1, the real parts
+    NMatrix imaginary;  ///< n x 1, the imaginary parts
+};
+
+/// The eigenvalues of the n x n a as General_Eigenvalues(real, imaginary, a) gives them
+/// (defined in NDecompositions_values.cpp with the other value forms); zeros of
+/// rows x 1 each on refusal, the report as the receiver form's.
+NORVALIN_EXPORT NEigenvalues General_Eigenvalues(const NMatrix& a);
 
 ///@}
 

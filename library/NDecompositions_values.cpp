@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The value forms of the decompositions (NDecompositions.h): each runs the receiver form
-// into a new owned matrix of zeros of its result's shape, which it returns whether or
+// into new owned matrices of zeros of its results' shapes, which it returns whether or
 // not that form refused (the form has reported then, at a's class name).
 #include <algorithm>
 
@@ -54,6 +54,20 @@ NMatrix Minimum_Norm_Least_Squares(const NMatrix& a, const NMatrix& b, double to
     return value_of(a.columns, b.columns, [&](NMatrix& x) {
         return Minimum_Norm_Least_Squares(x, rank, a, b, tolerance);
     });
+}
+
+NSVD SVD(const NMatrix& a) {
+    const int m = std::max(a.rows, 0), n = std::max(a.columns, 0), k = std::min(m, n);
+    NSVD out{NMatrix(m, k), NMatrix(k, 1), NMatrix(n, k)};
+    static_cast<void>(SVD(out.u, out.s, out.v, a));
+    return out;
+}
+
+NEigenvalues General_Eigenvalues(const NMatrix& a) {
+    const int n = std::max(a.rows, 0);
+    NEigenvalues out{NMatrix(n, 1), NMatrix(n, 1)};
+    static_cast<void>(General_Eigenvalues(out.real, out.imaginary, a));
+    return out;
 }
 
 }  // namespace Norvalin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The value forms of the decompositions: the receiver forms' bits when accepted, their
-// reports and zeros of the result's shape (0 x 0 for Null_Space) when refused.
+// reports and zeros of the results' shapes (0 x 0 for Null_Space) when refused; SVD and
+// General_Eigenvalues give their results in one aggregate.
 #include <gtest/gtest.h>
 
 #include <NDecompositions.h>
@@ -113,6 +114,56 @@ TEST(DecompositionValueTest, RefusalsReportAsTheReceiverFormsAndGiveZerosOfTheSh
     EXPECT_EQ(capture.err(), model::report("NMatrix::Singular_Values",
                                            "The matrix has an element that is not finite."));
     EXPECT_EQ(s.rows, 2);
+}
+
+bool zeros(const NMatrix& x, int rows, int columns) {
+    if (x.rows != rows || x.columns != columns) {
+        return false;
+    }
+    for (int i = 0; i < rows * columns; ++i) {
+        if (x.data[i] != 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(DecompositionValueTest, SeveralResultsComeInOneAggregate) {
+    const NMatrix tall{{1, 2}, {3, 4}, {5, 7}};
+    const NMatrix rotation{{0, -1, 0}, {1, 0, 0}, {0, 0, 2}};
+    {
+        NMatrix u, s, v;
+        ASSERT_EQ(SVD(u, s, v, tall), 0);
+        Capture capture;
+        auto [vu, vs, vv] = SVD(tall);
+        EXPECT_TRUE(same(vu, u) && same(vs, s) && same(vv, v));
+        EXPECT_EQ(capture.err(), "");
+    }
+    {
+        NMatrix re, im;
+        ASSERT_EQ(General_Eigenvalues(re, im, rotation), 0);
+        Capture capture;
+        auto [vre, vim] = General_Eigenvalues(rotation);
+        EXPECT_TRUE(same(vre, re) && same(vim, im));
+        EXPECT_EQ(capture.err(), "");
+    }
+    // Refused: the receiver form's report, zeros of the results' shapes.
+    const double inf = std::numeric_limits<double>::infinity();
+    const NMatrix wide_inf{{1, 2, inf}, {0, 1, 2}};  // 2 x 3
+    {
+        Capture capture;
+        const NSVD r = SVD(wide_inf);
+        EXPECT_EQ(capture.err(), model::report("NMatrix::SVD",
+                                               "The matrix has an element that is not finite."));
+        EXPECT_TRUE(zeros(r.u, 2, 2) && zeros(r.s, 2, 1) && zeros(r.v, 3, 2));
+    }
+    {
+        Capture capture;
+        const NEigenvalues r = General_Eigenvalues(wide_inf);
+        EXPECT_EQ(capture.err(),
+                  model::report("NMatrix::General_Eigenvalues", "Specified matrix is not square."));
+        EXPECT_TRUE(zeros(r.real, 2, 1) && zeros(r.imaginary, 2, 1));
+    }
 }
 
 }  // namespace

@@ -134,6 +134,21 @@ TEST(SymmetricEigenBlockedTest, EveryThreadCountGivesTheSameBits) {
     omp_set_num_threads(saved);
 }
 
+/// Symmetric_Eigen of the n x n a: ascending values, LAPACK's ratios below the threshold,
+/// and the plain reference's bits.
+void expect_accurate_with_the_reference_bits(const Array& a, int n) {
+    NMatrix values, vectors;
+    ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, a)), 0);
+    const Array w = elements(values), z = elements(vectors);
+    EXPECT_TRUE(std::is_sorted(w.begin(), w.end()));
+    EXPECT_LT(model::eigen_residual_ratio(a, n, w, z), model::kRatioThreshold);
+    EXPECT_LT(model::orthogonality_ratio(z, n, n), model::kRatioThreshold);
+    Array rw, rz;
+    ASSERT_TRUE(reference::symmetric_eigen(a, n, rw, &rz));
+    EXPECT_TRUE(same_bits(w, rw));
+    EXPECT_TRUE(same_bits(z, rz));
+}
+
 TEST(SymmetricEigenBlockedTest, TridiagonalMatricesThatDeflateKeepTheRatios) {
     // Tridiagonal operands reach the divide and conquer almost as they are: a zero
     // coupling at a split (rho = 0), equal diagonals (pairs deflated by rotation), a
@@ -170,16 +185,7 @@ TEST(SymmetricEigenBlockedTest, TridiagonalMatricesThatDeflateKeepTheRatios) {
                 a[static_cast<std::size_t>(i) * n + i + 1] = b;
             }
         }
-        NMatrix values, vectors;
-        ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, a)), 0);
-        const Array w = elements(values), z = elements(vectors);
-        EXPECT_TRUE(std::is_sorted(w.begin(), w.end()));
-        EXPECT_LT(model::eigen_residual_ratio(a, n, w, z), model::kRatioThreshold);
-        EXPECT_LT(model::orthogonality_ratio(z, n, n), model::kRatioThreshold);
-        Array rw, rz;
-        ASSERT_TRUE(reference::symmetric_eigen(a, n, rw, &rz));
-        EXPECT_TRUE(same_bits(w, rw));
-        EXPECT_TRUE(same_bits(z, rz));
+        expect_accurate_with_the_reference_bits(a, n);
     }
 }
 
@@ -225,15 +231,7 @@ TEST(SymmetricEigenBlockedTest, ALeafFarBelowTheLargestElementKeepsOrthogonalVec
             set(top + i + 1, top + i, low_e[i]);
         }
     }
-    NMatrix values, vectors;
-    ASSERT_EQ(Symmetric_Eigen(values, vectors, matrix_of(n, a)), 0);
-    const Array w = elements(values), z = elements(vectors);
-    EXPECT_LT(model::eigen_residual_ratio(a, n, w, z), model::kRatioThreshold);
-    EXPECT_LT(model::orthogonality_ratio(z, n, n), model::kRatioThreshold);
-    Array rw, rz;
-    ASSERT_TRUE(reference::symmetric_eigen(a, n, rw, &rz));
-    EXPECT_TRUE(same_bits(w, rw));
-    EXPECT_TRUE(same_bits(z, rz));
+    expect_accurate_with_the_reference_bits(a, n);
 }
 
 TEST(SymmetricEigenBlockedTest, ASecularEquationThatDoesNotConvergeIsRefused) {

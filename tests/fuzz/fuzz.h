@@ -177,6 +177,11 @@ class Session {
     /// neither is possible.
     double* wrap(long long count);
 
+    /// x(i) = +-first + i / 4 (the sign alternating), first read from the input: the
+    /// elements of every new buffer, so that a saved input replays exactly (memory left
+    /// uninitialised would hold what earlier inputs left on the heap).
+    void fill(double* x, long long count);
+
     /// Runs `op` with standard error captured and returns what it wrote.
     template <typename Op>
     static std::string captured(Op op) {

@@ -29,10 +29,7 @@ double* Session::wrap(long long count) {
         return nullptr;
     }
     std::unique_ptr<double[]> array(new double[static_cast<std::size_t>(need)]);
-    const double first = in_.real();
-    for (long long i = 0; i < need; ++i) {
-        array[static_cast<std::size_t>(i)] = (i % 2 == 0 ? first : -first) + 0.25 * i;
-    }
+    fill(array.get(), need);
     w_.arrays.push_back(std::move(array));
     w_.lengths.push_back(need);
     return w_.arrays.back().get();
@@ -143,6 +140,13 @@ void Session::one() {
     }
 }
 
+void Session::fill(double* x, long long count) {
+    const double first = in_.real();
+    for (long long i = 0; i < count; ++i) {
+        x[static_cast<std::size_t>(i)] = (i % 2 == 0 ? first : -first) + 0.25 * i;
+    }
+}
+
 void Session::create(int op) {
     const int t = slot();
     bool bad_count = false;  // an owned buffer of a count outside the int range
@@ -161,6 +165,9 @@ void Session::create(int op) {
             bad_count = array == nullptr && (n < 0 || n > INT_MAX);
             NMatrix* m = new NMatrix(r, c, array);
             check(!bad_count, "owned buffer of a bad count");
+            if (array == nullptr && r > 0 && c > 0) {
+                fill(m->data, n);
+            }
             check(m->rows == r && m->columns == c && m->owns_data == (array == nullptr) &&
                       (array == nullptr || m->data == array) && m->class_name == "NMatrix",
                   "constructed shape and ownership");
