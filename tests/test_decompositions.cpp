@@ -278,6 +278,17 @@ TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
              }
              return j == i + 1 ? 0.3 * scale : 0.0;
          })},
+        // A bidiagonal matrix whose last rows are a few units of the smallest subnormal
+        // (as the reduction of a matrix of rank 10 leaves them): rotations computed from
+        // them directly are far from orthogonal.
+        {"subnormal rows below the rank", 39, 39,
+         made(39, 39, [](int i, int j) {
+             const double unit = i < 10 ? 0.1 : i < 16 ? 0x1p-52 : 0x1p-1070;
+             if (j == i) {
+                 return unit * (1 + (i * 7) % 13) * (i % 3 == 0 ? -1.0 : 1.0);
+             }
+             return j == i + 1 ? unit * (1 + (i * 5) % 11) * (i % 4 == 1 ? -1.0 : 1.0) : 0.0;
+         })},
         // The reflector of [4, t, t] once scaled its 4 with the subnormal t, to infinity.
         {"a large element over a subnormal tail", 1, 3, {4.0, 0x1.8p-1050, 0x1.8p-1050}},
         {"a large element over a subnormal column", 3, 1, {4.0, 0x1.8p-1050, 0x1.8p-1050}},

@@ -75,12 +75,10 @@ bool bidiagonal_merge(int f, int nl, int nrr, int sqre, double alpha, double bet
     z[0] = za;
     if (sqre == 1) {
         const double zb = beta * vt[at(f + n, c + 1, ld)];
-        const double r = pythagoras(za, zb);
-        if (r != 0.0) {
-            cn = za / r;
-            sn = zb / r;
-        }
-        z[0] = r;
+        const Plane g = plane_rotation(za, zb);
+        cn = g.c;
+        sn = g.s;
+        z[0] = g.r;
     }
     double tol = std::max(std::fabs(alpha), std::fabs(beta));
     for (int o = 1; o < n; ++o) {

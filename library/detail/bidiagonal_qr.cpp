@@ -18,16 +18,10 @@ namespace {
 std::atomic<int> qr_testing_limit{0};
 std::atomic<int> secular_testing_limit{0};
 
-struct Rotation {
-    double c, s, r;
-};
+using Rotation = Plane;
 
 Rotation rot(double f, double g) {
-    const double r = pythagoras(f, g);
-    if (r == 0.0) {
-        return {1.0, 0.0, 0.0};
-    }
-    return {f / r, g / r, r};
+    return plane_rotation(f, g);
 }
 
 // Kept out of line: g++ 12 for s390x at -O3 gets the zero-diagonal chase wrong when this

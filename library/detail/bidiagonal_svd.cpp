@@ -45,10 +45,9 @@ bool leaf(const Problem& pr, int f, int nr, int sqre) {
     if (sqre == 1) {
         double fe = pr.e[f + nr - 1];
         for (int i = nr - 1; i >= 0; --i) {
-            const double r = pythagoras(d[i], fe);
-            const double c = r == 0.0 ? 1.0 : d[i] / r;
-            const double s = r == 0.0 ? 0.0 : fe / r;
-            d[i] = r;
+            const Plane g = plane_rotation(d[i], fe);
+            const double c = g.c, s = g.s;
+            d[i] = g.r;
             double* x = &vt[at(i, 0, w)];
             double* y = &vt[at(nr, 0, w)];
             for (int j = 0; j < w; ++j) {

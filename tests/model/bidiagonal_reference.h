@@ -18,14 +18,6 @@ namespace norvalin_test {
 namespace decomposition_reference {
 namespace svd {
 
-struct Rot {
-    double c, s, r;
-};
-
-inline Rot rot(double f, double g) {
-    const double r = hypot2(f, g);
-    return r == 0.0 ? Rot{1.0, 0.0, 0.0} : Rot{f / r, g / r, r};
-}
 
 /// Rows x, y of the len-wide rows (if any): x = c x + s y, y = c y - s x.
 inline void rotate(Array* rows, int len, int x, int y, double c, double s) {

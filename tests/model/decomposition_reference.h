@@ -48,6 +48,22 @@ inline double hypot2(double a, double b) {
     return p * std::sqrt(1.0 + (q / p) * (q / p));
 }
 
+struct Rot {
+    double c, s, r;
+};
+
+/// The rotation (a / r, b / r), r = hypot2(a, b); operands below 2^-900 are scaled up by
+/// 2^600 first and r scaled back, as a rotation made of subnormal numbers is not one.
+inline Rot rot(double f, double g) {
+    const double big = std::max(std::fabs(f), std::fabs(g));
+    if (big > 0.0 && big < 0x1p-900) {
+        const Rot p = rot(f * 0x1p600, g * 0x1p600);
+        return {p.c, p.s, p.r * 0x1p-600};
+    }
+    const double r = hypot2(f, g);
+    return r == 0.0 ? Rot{1.0, 0.0, 0.0} : Rot{f / r, g / r, r};
+}
+
 inline double norm2(const double* x, int n) {
     double s = 0.0;
     for (int i = 0; i < n; ++i) {
