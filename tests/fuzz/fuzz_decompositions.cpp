@@ -123,6 +123,7 @@ void Session::decompositions(NMatrix& a) {
         }
     });
     const bool diverged = err.find(model::kNoConvergence) != std::string::npos;
+    if (status != ((refusal != nullptr || diverged) ? 1 : 0)) { std::fprintf(stderr, "DEBUG which %d m %d n %d status %d refusal %s err [%s] value %a\n", which, m, n, status, refusal ? refusal : "-", err.c_str(), value); for (double x : elements) std::fprintf(stderr, " %a", x); std::fprintf(stderr, "\n"); }
     check(status == ((refusal != nullptr || diverged) ? 1 : 0), "decomposition status");
     check(model::reports_in(err) == status, "one report per refused decomposition");
     if (status == 1) {
@@ -185,8 +186,13 @@ void Session::decompositions(NMatrix& a) {
             break;
         case 7:
             check(p->rows == n && p->columns >= n - k && p->columns <= n, "Null_Space shape");
-            check(model::orthogonality_ratio(stored(*p), n, p->columns) < model::kRatioThreshold,
-                  "Null_Space orthonormal");
+            {
+                const double ratio = model::orthogonality_ratio(stored(*p), n, p->columns);
+                if (!(ratio < model::kRatioThreshold)) {
+                    dump("Null_Space", elements, m, n, {ratio});
+                }
+                check(ratio < model::kRatioThreshold, "Null_Space orthonormal");
+            }
             break;
         case 9: {
             check(p->rows == n && p->columns == 1 && q->rows == n && q->columns == 1,
