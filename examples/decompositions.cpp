@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Decompositions: eigenvalues of a symmetric matrix, singular values, rank, the
-// pseudo-inverse and a minimum-norm least-squares solution of a rank-deficient system.
+// pseudo-inverse, a minimum-norm least-squares solution of a rank-deficient system, and
+// the value forms of the SVD and of the eigenvalues of a general matrix.
 #include <NDecompositions.h>
 #include <NMatrix.h>
 
@@ -31,5 +32,13 @@ int main() {
         return 1;
     }
     std::printf("minimum-norm x: %.6f %.6f (rank used %d)\n", x(0, 0), x(1, 0), rank);
+
+    // Value forms with several results give them in one aggregate.
+    auto [u, sv, v] = Norvalin::SVD(b);  // b = u diag(sv) vᵀ
+    std::printf("u %d x %d, v %d x %d, largest %.6f\n", u.rows, u.columns, v.rows, v.columns,
+                sv(0, 0));
+    const NMatrix rotation{{0, -1}, {1, 0}};
+    auto [re, im] = Norvalin::General_Eigenvalues(rotation);
+    std::printf("rotation: %.1f %+.1fi, %.1f %+.1fi\n", re(0, 0), im(0, 0), re(1, 0), im(1, 0));
     return 0;
 }
