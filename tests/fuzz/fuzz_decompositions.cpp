@@ -123,7 +123,10 @@ void Session::decompositions(NMatrix& a) {
         }
     });
     const bool diverged = err.find(model::kNoConvergence) != std::string::npos;
-    if (status != ((refusal != nullptr || diverged) ? 1 : 0)) { std::fprintf(stderr, "DEBUG which %d m %d n %d status %d refusal %s err [%s] value %a\n", which, m, n, status, refusal ? refusal : "-", err.c_str(), value); for (double x : elements) std::fprintf(stderr, " %a", x); std::fprintf(stderr, "\n"); }
+    if (status != ((refusal != nullptr || diverged) ? 1 : 0)) {
+        // The operand, and the status and value that the refusal rule did not expect.
+        dump(names[which], elements, m, n, {static_cast<double>(status), value});
+    }
     check(status == ((refusal != nullptr || diverged) ? 1 : 0), "decomposition status");
     check(model::reports_in(err) == status, "one report per refused decomposition");
     if (status == 1) {
