@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "detail/arrays.h"
+#include "detail/bidiagonal.h"
+#include "detail/bidiagonal_svd.h"
+#include "detail/bidiagonal_vectors.h"
 #include "detail/divide_conquer.h"
-#include "detail/jacobi_svd.h"
 #include "detail/plane.h"
 #include "detail/product.h"
 #include "detail/safe_range.h"
@@ -94,50 +96,6 @@ Failure symmetric_eigen(const NMatrix& a, bool want_vectors, std::vector<double>
     return Failure::None;
 }
 
-/// Rows of y (count x l, unit rows first) beyond `unit` completed to an orthonormal set:
-/// row j starts as the unit vector e(t) whose t has the least sum of squares
-/// r(t) = y(0, t)^2 + .. + y(j - 1, t)^2 (summed in increasing row; the first such t), so
-/// that its part orthogonal to rows 0 .. j - 1 has norm^2 = 1 - r(t) >= 1 - j / l > 0;
-/// that part is taken by two Gram-Schmidt passes (rows in increasing order) and
-/// normalised.
-void complete_rows(double* y, int unit, int count, int l) {
-    std::vector<double> r(static_cast<std::size_t>(l), 0.0);
-    for (int i = 0; i < unit; ++i) {
-        const double* q = row_of(y, i, l);
-        for (int c = 0; c < l; ++c) {
-            r[c] = r[c] + q[c] * q[c];
-        }
-    }
-    for (int j = unit; j < count; ++j) {
-        int t = 0;
-        for (int c = 1; c < l; ++c) {
-            if (r[c] < r[t]) {
-                t = c;
-            }
-        }
-        double* row = row_of(y, j, l);
-        std::fill(row, row + l, 0.0);
-        row[t] = 1.0;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = 0; i < j; ++i) {
-                const double* q = row_of(y, i, l);
-                double dot = 0.0;
-                for (int c = 0; c < l; ++c) {
-                    dot = dot + q[c] * row[c];
-                }
-                for (int c = 0; c < l; ++c) {
-                    row[c] = row[c] - dot * q[c];
-                }
-            }
-        }
-        const double norm = kernels::scaled_norm(row, l);
-        for (int c = 0; c < l; ++c) {
-            row[c] = row[c] / norm;
-            r[c] = r[c] + row[c] * row[c];
-        }
-    }
-}
-
 }  // namespace
 
 Failure thin_svd(const double* a, int m, int n, bool want_vectors, Thin& out) {
@@ -156,71 +114,47 @@ Failure thin_svd(const double* a, int m, int n, bool want_vectors, Thin& out) {
     if (k == 0) {
         return Failure::None;
     }
-    // The rows of g are the columns of a, or of a^T when a is wide.
-    std::vector<double> g(count_of(k, l));
-    for (int i = 0; i < k; ++i) {
-        for (int c = 0; c < l; ++c) {
-            row_of(g.data(), i, l)[c] = tall ? a[count_of(c, n) + i] : a[count_of(i, n) + c];
+    // g (l x k) is a, or a^T when a is wide.
+    std::vector<double> g(count_of(l, k));
+    for (int r = 0; r < l; ++r) {
+        for (int c = 0; c < k; ++c) {
+            row_of(g.data(), r, k)[c] = tall ? a[count_of(r, n) + c] : a[count_of(c, n) + r];
         }
     }
     const int x = magnitude_exponent(g.data(), g.size());
     scale_exactly(g.data(), g.size(), -x);
-    std::vector<double> vt;
-    if (want_vectors) {
-        vt.assign(count_of(k, k), 0.0);
-        for (int i = 0; i < k; ++i) {
-            row_of(vt.data(), i, k)[i] = 1.0;
+    std::vector<double> e(static_cast<std::size_t>(k), 0.0);
+    std::vector<double> tauq(static_cast<std::size_t>(k));
+    std::vector<double> taup(static_cast<std::size_t>(k));
+    kernels::bidiagonalise(g.data(), l, k, out.s.data(), e.data(), tauq.data(), taup.data());
+    // The absolute threshold eps times the largest element of the bidiagonal matrix.
+    double largest = 0.0;
+    for (int i = 0; i < k; ++i) {
+        largest = std::max(largest, std::fabs(out.s[i]));
+        if (i + 1 < k) {
+            largest = std::max(largest, std::fabs(e[i]));
         }
     }
-    std::vector<double> norms(static_cast<std::size_t>(k));
-    if (!kernels::jacobi_svd(g.data(), k, l, want_vectors ? vt.data() : nullptr, norms.data())) {
+    const double thresh = DBL_EPSILON * largest;
+    // The values alone take the same path, so that they keep the bits of the SVD's.
+    std::vector<double> ut(count_of(k, k)), vt(count_of(k, k));
+    if (!kernels::bidiagonal_svd(out.s.data(), e.data(), k, ut.data(), vt.data(), thresh)) {
         return Failure::NoConvergence;
     }
-    // A row whose squared norm is below kNormFloor (its norm below about 2^-484 of the
-    // largest element) took part in no rotation, so it is not orthogonal to the others:
-    // its singular value is taken as 0, and its columns of u or v come from the completion.
-    for (int i = 0; i < k; ++i) {
-        norms[i] = norms[i] < kernels::kNormFloor
-                       ? 0.0
-                       : kernels::scaled_norm(row_of(g.data(), i, l), l);
-    }
-    // A stable insertion sort of the indices, descending (std::stable_sort would
-    // swallow the failure of its buffer's allocation).
-    std::vector<int> order(static_cast<std::size_t>(k));
-    for (int j = 0; j < k; ++j) {
-        int i = j;
-        for (; i > 0 && norms[order[i - 1]] < norms[j]; --i) {
-            order[i] = order[i - 1];
-        }
-        order[i] = j;
-    }
-    for (int j = 0; j < k; ++j) {
-        out.s[j] = norms[order[j]];
-    }
     if (want_vectors) {
-        // y: the unit rows g(p) / s(p) in descending order, then the completion.
-        std::vector<double> y(count_of(k, l));
-        int unit = 0;
-        for (; unit < k && out.s[unit] > 0.0; ++unit) {
-            const double* from = row_of(g.data(), order[unit], l);
-            double* to = row_of(y.data(), unit, l);
-            for (int c = 0; c < l; ++c) {
-                to[c] = from[c] / out.s[unit];
+        // The long side: Q [U_B; 0]; the short side: P V_B.
+        std::vector<double> wl(count_of(l, k), 0.0);
+        std::vector<double> ws(count_of(k, k));
+        for (int i = 0; i < k; ++i) {
+            for (int j = 0; j < k; ++j) {
+                row_of(wl.data(), i, k)[j] = row_of(ut.data(), j, k)[i];
+                row_of(ws.data(), i, k)[j] = row_of(vt.data(), j, k)[i];
             }
         }
-        complete_rows(y.data(), unit, k, l);
-        std::vector<double>& long_side = tall ? out.u : out.v;
-        std::vector<double>& short_side = tall ? out.v : out.u;
-        for (int j = 0; j < k; ++j) {
-            const double* from = row_of(y.data(), j, l);
-            for (int i = 0; i < l; ++i) {
-                long_side[count_of(i, k) + j] = from[i];
-            }
-            const double* w = row_of(vt.data(), order[j], k);
-            for (int i = 0; i < k; ++i) {
-                short_side[count_of(i, k) + j] = w[i];
-            }
-        }
+        kernels::apply_q(g.data(), l, k, tauq.data(), wl.data(), k);
+        kernels::apply_p(g.data(), k, taup.data(), ws.data(), k);
+        (tall ? out.u : out.v).swap(wl);
+        (tall ? out.v : out.u).swap(ws);
     }
     scale_exactly(out.s.data(), out.s.size(), x);
     return Failure::None;

@@ -11,7 +11,7 @@ namespace Norvalin {
 /// \name Decompositions
 /// Free functions, the receivers first and the operand `a` last, defined in
 /// NDecompositions.cpp over the algorithms of detail/ (tridiagonal.h, symmetric_qr.h,
-/// jacobi_svd.h). Each computes its whole result aside and stores it only when it
+/// bidiagonal.h, bidiagonal_svd.h, bidiagonal_vectors.h). Each computes its whole result aside and stores it only when it
 /// succeeds, so a receiver may be, or share storage with, an operand; the receivers
 /// themselves must be distinct objects. A receiver takes the result's shape as
 /// NMatrix::Copy does: its buffer (wrapped or owned) is reused when the shape already
@@ -30,7 +30,7 @@ namespace Norvalin {
 ///    to anything meaningful, so they are refused before any work;
 ///  - "The iteration did not converge.": the QL iteration of a block of at most 32 rows
 ///    past 30 iterations per row, a root of a secular equation past 30 iterations, or
-///    the Jacobi rotations still rotating after 80 sweeps;
+///    the bidiagonal singular value iteration past its limits (bidiagonal_svd.h);
 ///  - Minimum_Norm_Least_Squares: "The sizes of two matrixes are not consistent." when
 ///    b's rows are not a's; Rank, Minimum_Norm_Least_Squares: "The tolerance is
 ///    invalid." for a negative or NaN tolerance.
@@ -39,9 +39,9 @@ namespace Norvalin {
 /// headers of detail/), so its bits are the same on every build and thread count.
 /// Algorithms: blocked Householder tridiagonalisation, divide and conquer on the
 /// tridiagonal matrix (implicit QL on blocks of at most 32 rows) and the reflectors
-/// applied in blocks (symmetric); one-sided Jacobi rotations (singular values), which compute tiny
-/// singular values to high relative accuracy where the matrix's columns are well
-/// conditioned once scaled.
+/// applied in blocks (symmetric); Householder bidiagonalisation, divide and conquer on
+/// the bidiagonal matrix and the reflectors applied back (singular values), accurate to
+/// a few eps times the largest singular value.
 ///
 ///     Norvalin::NMatrix a{{2, 1}, {1, 2}};
 ///     Norvalin::NMatrix values, vectors;

@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include <detail/bidiagonal_loops.h>
+#include <detail/bidiagonal_qr.h>
+#include <detail/variants.h>
+
 #include "model/decomposition_reference.h"
+#include "model/svd_reference.h"
 #include "model/decompositions.h"
 #include "model/symmetric_reference.h"
 #include "model/texts.h"
@@ -200,10 +205,10 @@ TEST(SvdTest, AnIllConditionedMatrixConvergesWithinTheSweepLimit) {
     EXPECT_LT(model::orthogonality_ratio(elements(v), 150, 150), model::kRatioThreshold);
 }
 
-TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreRelativelyAccurate) {
-    // Columns scaled by 1, 1e-5, .., 1e-20 of a well-conditioned matrix: the small
-    // singular values follow the columns, and one-sided rotations keep them to a few
-    // ulps where a bidiagonal reduction would keep them to eps * s_max only.
+TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreAccurateToTheNorm) {
+    // Columns scaled by 1, 1e-5, .., 1e-20 of a well-conditioned matrix: the bidiagonal
+    // reduction keeps every singular value to a few eps * s_max (absolute), whichever
+    // order the columns come in, and the tiny ones stay tiny and nonnegative.
     const int n = 5;
     const Array q = model::random_orthogonal(n, 11);
     Array a(n * n);
@@ -223,11 +228,92 @@ TEST(SvdTest, TinySingularValuesOfAGradedMatrixAreRelativelyAccurate) {
     }
     NMatrix t;
     ASSERT_EQ(Singular_Values(t, matrix_of(n, n, reversed)), 0);
+    const double bound = 8.0 * n * DBL_EPSILON * s.data[0];
     for (int i = 0; i < n; ++i) {
-        EXPECT_NEAR(s.data[i] / t.data[i], 1.0, 1e-12) << i;
-        EXPECT_GT(s.data[i], 0.0);
+        EXPECT_LE(std::fabs(s.data[i] - t.data[i]), bound) << i;
+        EXPECT_GE(s.data[i], 0.0);
+        EXPECT_GE(t.data[i], 0.0);
     }
-    EXPECT_LT(s.data[n - 1], 1e-19);
+    EXPECT_NEAR(s.data[1] / t.data[1], 1.0, 1e-9);
+    EXPECT_LT(s.data[n - 1], 1e-14);
+}
+
+TEST(SvdTest, StructuredOperandsThroughTheMergesKeepTheRatios) {
+    // Sizes past the 24-row leaves, so that the merges deflate: nothing but zeros, equal
+    // values (every pair close), exact zeros in the bidiagonal matrix, rank one, values
+    // far apart, a block far below the threshold of the rest; and reflectors of one large
+    // element over subnormal ones.
+    struct Case {
+        const char* name;
+        int m, n;
+        Array a;
+    };
+    auto made = [](int m, int n, auto element) {
+        Array a(static_cast<std::size_t>(m) * n);
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < n; ++j) {
+                a[static_cast<std::size_t>(i) * n + j] = element(i, j);
+            }
+        }
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"zero", 40, 30, Array(40 * 30, 0.0)},
+        {"identity", 70, 70, made(70, 70, [](int i, int j) { return i == j ? 1.0 : 0.0; })},
+        {"diagonal with repeats", 90, 60,
+         made(90, 60, [](int i, int j) { return i == j ? 1.0 + (i % 3) : 0.0; })},
+        {"ones", 60, 45, made(60, 45, [](int, int) { return 1.0; })},
+        {"bidiagonal with zeros", 80, 80,
+         made(80, 80, [](int i, int j) {
+             if (j == i) {
+                 return i % 7 == 0 ? 0.0 : 1.0 + 0.01 * i;
+             }
+             return j == i + 1 && i % 5 != 0 ? 0.5 : 0.0;
+         })},
+        {"a block near 1e-290", 90, 90,
+         made(90, 90, [](int i, int j) {
+             const double scale = i < 45 ? 1.0 : 1e-290;
+             if (j == i) {
+                 return scale * (1.0 + 0.01 * i);
+             }
+             return j == i + 1 ? 0.3 * scale : 0.0;
+         })},
+        // A bidiagonal matrix whose last rows are a few units of the smallest subnormal
+        // (as the reduction of a matrix of rank 10 leaves them): rotations computed from
+        // them directly are far from orthogonal.
+        {"subnormal rows below the rank", 39, 39,
+         made(39, 39, [](int i, int j) {
+             const double unit = i < 10 ? 0.1 : i < 16 ? 0x1p-52 : 0x1p-1070;
+             if (j == i) {
+                 return unit * (1 + (i * 7) % 13) * (i % 3 == 0 ? -1.0 : 1.0);
+             }
+             return j == i + 1 ? unit * (1 + (i * 5) % 11) * (i % 4 == 1 ? -1.0 : 1.0) : 0.0;
+         })},
+        // The reflector of [4, t, t] once scaled its 4 with the subnormal t, to infinity.
+        {"a large element over a subnormal tail", 1, 3, {4.0, 0x1.8p-1050, 0x1.8p-1050}},
+        {"a large element over a subnormal column", 3, 1, {4.0, 0x1.8p-1050, 0x1.8p-1050}},
+        {"equal singular values", 64, 50,
+         model::with_singular_values(64, 50, Array(50, 1.0), 17u)},
+        {"two values far apart", 50, 77,
+         model::with_singular_values(50, 77, [] {
+             Array s(50, 1e-280);
+             std::fill(s.begin(), s.begin() + 25, 1.0);
+             return s;
+         }(), 19u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = std::min(c.m, c.n);
+        NMatrix u, s, v;
+        ASSERT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, c.a)), 0);
+        const Array sv = elements(s);
+        EXPECT_TRUE(std::is_sorted(sv.rbegin(), sv.rend()));
+        EXPECT_GE(sv.back(), 0.0);
+        EXPECT_LT(model::svd_residual_ratio(c.a, c.m, c.n, elements(u), sv, elements(v)),
+                  model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(u), c.m, r), model::kRatioThreshold);
+        EXPECT_LT(model::orthogonality_ratio(elements(v), c.n, r), model::kRatioThreshold);
+    }
 }
 
 TEST(SvdTest, ZeroAndEmptyMatrices) {
@@ -341,6 +427,80 @@ struct Receiver {
                same_bits(elements, model_elements(m));
     }
 };
+
+TEST(SvdTest, TheReductionsLoopsHaveTheSameBitsOnEveryInstructionSet) {
+    if (!Norvalin::kernels::avx2_available()) {
+        GTEST_SKIP() << "no AVX2 here: only the generic loops run";
+    }
+    // Widths and row counts around the vector lengths, starts off the alignment.
+    const Array a = model::with_singular_values(37, 41, model::spectrum(37, 0, 1e6), 21u);
+    for (int rows : {0, 1, 3, 4, 5, 9, 37}) {
+        for (int c0 : {0, 1, 3}) {
+            for (int c1 : {c0, c0 + 1, c0 + 7, c0 + 8, c0 + 13, 41}) {
+                SCOPED_TRACE(testing::Message() << rows << " rows, columns " << c0 << ".." << c1);
+                Array v(a.begin() + 41, a.begin() + 41 + rows), generic(41, 0.5), avx2(41, 0.5);
+                Norvalin::kernels::column_sums_generic(generic.data(), a.data(), 41, v.data(), rows,
+                                                       c0, c1);
+                Norvalin::kernels::column_sums_avx2(avx2.data(), a.data(), 41, v.data(), rows, c0,
+                                                    c1);
+                EXPECT_TRUE(same_bits(generic, avx2));
+                const int count = c1 - c0;
+                const double lg = Norvalin::kernels::lane_sum_generic(&a[c0], &a[82 + c0], count);
+                const double la = Norvalin::kernels::lane_sum_avx2(&a[c0], &a[82 + c0], count);
+                EXPECT_TRUE(same_bits(Array{lg}, Array{la}));
+            }
+        }
+    }
+}
+
+/// Lowers the singular value iteration's limits while it lives.
+struct IterationLimits {
+    IterationLimits(int qr_steps, int secular) {
+        Norvalin::kernels::iteration_limits_for_testing(qr_steps, secular);
+    }
+    ~IterationLimits() { Norvalin::kernels::iteration_limits_for_testing(0, 0); }
+};
+
+TEST(SvdTest, AnIterationPastItsLimitIsRefusedLeavingEveryReceiverUnchanged) {
+    struct Case {
+        const char* name;
+        int m, n, qr_steps, secular;
+    };
+    // A small matrix is one leaf of implicit QR; a larger one also merges, where the
+    // secular roots take more than one iteration.
+    const Case cases[] = {
+        {"the sweeps of one leaf", 10, 10, 1, 0},
+        {"the sweeps of a wide matrix's leaves", 7, 30, 1, 0},
+        {"the sweeps of many leaves", 60, 60, 1, 0},
+        {"the secular roots of a merge", 60, 60, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = std::min(c.m, c.n);
+        const Array a = model::with_singular_values(c.m, c.n, model::spectrum(r, 0, 1e3), 5u);
+        Array rs, ru, rv;
+        ASSERT_FALSE(norvalin_test::decomposition_reference::thin_svd(a, c.m, c.n, rs, &ru, &rv,
+                                                                      c.qr_steps, c.secular));
+        NMatrix u(2, 3), s(1, 1), v(4, 1);
+        s.data[0] = 7.0;
+        const Receiver before_u(u), before_s(s), before_v(v);
+        {
+            const IterationLimits limits(c.qr_steps, c.secular);
+            Capture capture;
+            EXPECT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, a)), 1);
+            EXPECT_EQ(Singular_Values(s, matrix_of(c.m, c.n, a)), 1);
+            EXPECT_EQ(capture.err(), model::report("NMatrix::SVD", model::kNoConvergence) +
+                                         model::report("NMatrix::Singular_Values",
+                                                       model::kNoConvergence));
+            EXPECT_TRUE(before_u.same(u));
+            EXPECT_TRUE(before_s.same(s));
+            EXPECT_TRUE(before_v.same(v));
+        }
+        // Released, the same operand is decomposed.
+        EXPECT_EQ(SVD(u, s, v, matrix_of(c.m, c.n, a)), 0);
+        EXPECT_EQ(s.rows, r);
+    }
+}
 
 TEST(DecompositionRefusalTest, ReportsAndLeavesEveryReceiverUnchanged) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -625,7 +785,8 @@ TEST(DecompositionReferenceTest, TheLibraryHasTheBitsOfThePlainReference) {
     struct Shape {
         int m, n;
     };
-    const Shape shapes[] = {{1, 1}, {2, 2}, {5, 5}, {17, 17}, {40, 40}, {30, 12}, {12, 30}};
+    const Shape shapes[] = {{1, 1}, {2, 2}, {5, 5}, {17, 17}, {40, 40}, {30, 12}, {12, 30},
+                            {75, 75}, {110, 53}, {53, 110}};
     for (const Shape& shape : shapes) {
         for (int kind = 0; kind < 4; ++kind) {
             SCOPED_TRACE(testing::Message() << shape.m << " x " << shape.n << " kind " << kind);

@@ -123,6 +123,10 @@ void Session::decompositions(NMatrix& a) {
         }
     });
     const bool diverged = err.find(model::kNoConvergence) != std::string::npos;
+    if (status != ((refusal != nullptr || diverged) ? 1 : 0)) {
+        // The operand, and the status and value that the refusal rule did not expect.
+        dump(names[which], elements, m, n, {static_cast<double>(status), value});
+    }
     check(status == ((refusal != nullptr || diverged) ? 1 : 0), "decomposition status");
     check(model::reports_in(err) == status, "one report per refused decomposition");
     if (status == 1) {
@@ -185,8 +189,13 @@ void Session::decompositions(NMatrix& a) {
             break;
         case 7:
             check(p->rows == n && p->columns >= n - k && p->columns <= n, "Null_Space shape");
-            check(model::orthogonality_ratio(stored(*p), n, p->columns) < model::kRatioThreshold,
-                  "Null_Space orthonormal");
+            {
+                const double ratio = model::orthogonality_ratio(stored(*p), n, p->columns);
+                if (!(ratio < model::kRatioThreshold)) {
+                    dump("Null_Space", elements, m, n, {ratio});
+                }
+                check(ratio < model::kRatioThreshold, "Null_Space orthonormal");
+            }
             break;
         case 9: {
             check(p->rows == n && p->columns == 1 && q->rows == n && q->columns == 1,

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Test helper: plain reference versions of the decompositions, written from their
-// documented order of operations (library/detail/jacobi_svd.h, hessenberg_qr.h and
-// NDecompositions.h; the symmetric eigenproblem is in symmetric_reference.h), element by
-// element, with none of the library's blocking or fusing. The library must give exactly their bits. Compiled without
-// contraction, like the library. Operands are taken as accepted (finite, fitting).
+// documented order of operations (library/detail/hessenberg_qr.h and NDecompositions.h;
+// the symmetric eigenproblem is in symmetric_reference.h, the SVD in svd_reference.h),
+// element by element, with none of the library's blocking or fusing. The library must
+// give exactly their bits. Compiled without contraction, like the library. Operands are taken as accepted (finite, fitting).
 #ifndef NORVALIN_TESTS_DECOMPOSITION_REFERENCE_H
 #define NORVALIN_TESTS_DECOMPOSITION_REFERENCE_H
 
@@ -48,6 +48,22 @@ inline double hypot2(double a, double b) {
     return p * std::sqrt(1.0 + (q / p) * (q / p));
 }
 
+struct Rot {
+    double c, s, r;
+};
+
+/// The rotation (a / r, b / r), r = hypot2(a, b); operands below 2^-900 are scaled up by
+/// 2^600 first and r scaled back, as a rotation made of subnormal numbers is not one.
+inline Rot rot(double f, double g) {
+    const double big = std::max(std::fabs(f), std::fabs(g));
+    if (big > 0.0 && big < 0x1p-900) {
+        const Rot p = rot(f * 0x1p600, g * 0x1p600);
+        return {p.c, p.s, p.r * 0x1p-600};
+    }
+    const double r = hypot2(f, g);
+    return r == 0.0 ? Rot{1.0, 0.0, 0.0} : Rot{f / r, g / r, r};
+}
+
 inline double norm2(const double* x, int n) {
     double s = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -84,154 +100,6 @@ inline int exponent_of(const Array& v) {
         std::frexp(largest, &e);
     }
     return e;
-}
-
-/// The thin SVD of the m x n a: s descending, and when u is not null u (m x r) and v
-/// (n x r). False when the rotations do not converge.
-inline bool thin_svd(const Array& a, int m, int n, Array& s, Array* u, Array* v) {
-    const int k = std::min(m, n), l = std::max(m, n);
-    const bool tall = m >= n;
-    s.assign(static_cast<std::size_t>(k), 0.0);
-    if (u) {
-        u->assign(static_cast<std::size_t>(m) * k, 0.0);
-        v->assign(static_cast<std::size_t>(n) * k, 0.0);
-    }
-    if (k == 0) {
-        return true;
-    }
-    Array g(static_cast<std::size_t>(k) * l);
-    for (int i = 0; i < k; ++i) {
-        for (int c = 0; c < l; ++c) {
-            g[at(i, c, l)] = tall ? a[at(c, i, n)] : a[at(i, c, n)];
-        }
-    }
-    const int ex = exponent_of(g);
-    scale(g, -ex);
-    Array vt(static_cast<std::size_t>(k) * k, 0.0);
-    for (int i = 0; i < k; ++i) {
-        vt[at(i, i, k)] = 1.0;
-    }
-    auto dot = [&](int p, int q) {
-        double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int c = 0; c < l; ++c) {
-            lanes[c % 4] = lanes[c % 4] + g[at(p, c, l)] * g[at(q, c, l)];
-        }
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    };
-    Array norms(k);
-    for (int p = 0; p < k; ++p) {
-        norms[p] = dot(p, p);
-    }
-    const double tol = DBL_EPSILON * std::sqrt(static_cast<double>(l));
-    bool converged = false;
-    for (int sweep = 0; sweep < 80 && !converged; ++sweep) {
-        converged = true;
-        for (int p = 0; p + 1 < k; ++p) {
-            int largest = p;
-            for (int q = p + 1; q < k; ++q) {
-                largest = norms[q] > norms[largest] ? q : largest;
-            }
-            if (largest != p) {
-                for (int c = 0; c < l; ++c) {
-                    std::swap(g[at(p, c, l)], g[at(largest, c, l)]);
-                }
-                for (int c = 0; c < k; ++c) {
-                    std::swap(vt[at(p, c, k)], vt[at(largest, c, k)]);
-                }
-                std::swap(norms[p], norms[largest]);
-            }
-            for (int q = p + 1; q < k; ++q) {
-                if (!(norms[p] >= 0x1p-968 && norms[q] >= 0x1p-968)) {
-                    continue;
-                }
-                const double gamma = dot(p, q);
-                if (!(std::fabs(gamma) > tol * std::sqrt(norms[p]) * std::sqrt(norms[q]))) {
-                    continue;
-                }
-                converged = false;
-                const double zeta = (norms[q] - norms[p]) / (2.0 * gamma);
-                const double t =
-                    (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + hypot2(1.0, zeta));
-                const double c = 1.0 / std::sqrt(1.0 + t * t), sn = c * t;
-                for (int col = 0; col < l; ++col) {
-                    const double x = g[at(p, col, l)], y = g[at(q, col, l)];
-                    g[at(p, col, l)] = c * x - sn * y;
-                    g[at(q, col, l)] = sn * x + c * y;
-                }
-                for (int col = 0; col < k; ++col) {
-                    const double x = vt[at(p, col, k)], y = vt[at(q, col, k)];
-                    vt[at(p, col, k)] = c * x - sn * y;
-                    vt[at(q, col, k)] = sn * x + c * y;
-                }
-                norms[p] = dot(p, p);
-                norms[q] = dot(q, q);
-            }
-        }
-    }
-    if (!converged) {
-        return false;
-    }
-    for (int i = 0; i < k; ++i) {
-        norms[i] = norms[i] < 0x1p-968 ? 0.0 : norm2(&g[at(i, 0, l)], l);
-    }
-    const std::vector<int> order =
-        stable_order(k, [&](int x, int y) { return norms[x] > norms[y]; });
-    for (int j = 0; j < k; ++j) {
-        s[j] = norms[order[j]];
-    }
-    if (u) {
-        // Unit rows, then the completion: each from the unit vector e(t) of least column
-        // sum of squares so far, by two Gram-Schmidt passes.
-        Array y(static_cast<std::size_t>(k) * l, 0.0);
-        int unit = 0;
-        while (unit < k && s[unit] > 0.0) {
-            for (int c = 0; c < l; ++c) {
-                y[at(unit, c, l)] = g[at(order[unit], c, l)] / s[unit];
-            }
-            ++unit;
-        }
-        for (int j = unit; j < k; ++j) {
-            Array r(l, 0.0);
-            for (int i = 0; i < j; ++i) {
-                for (int c = 0; c < l; ++c) {
-                    r[c] = r[c] + y[at(i, c, l)] * y[at(i, c, l)];
-                }
-            }
-            int t = 0;
-            for (int c = 1; c < l; ++c) {
-                t = r[c] < r[t] ? c : t;
-            }
-            Array row(l, 0.0);
-            row[t] = 1.0;
-            for (int pass = 0; pass < 2; ++pass) {
-                for (int i = 0; i < j; ++i) {
-                    double dp = 0.0;
-                    for (int c = 0; c < l; ++c) {
-                        dp = dp + y[at(i, c, l)] * row[c];
-                    }
-                    for (int c = 0; c < l; ++c) {
-                        row[c] = row[c] - dp * y[at(i, c, l)];
-                    }
-                }
-            }
-            const double nr = norm2(row.data(), l);
-            for (int c = 0; c < l; ++c) {
-                y[at(j, c, l)] = row[c] / nr;
-            }
-        }
-        Array& long_side = tall ? *u : *v;
-        Array& short_side = tall ? *v : *u;
-        for (int j = 0; j < k; ++j) {
-            for (int i = 0; i < l; ++i) {
-                long_side[at(i, j, k)] = y[at(j, i, l)];
-            }
-            for (int i = 0; i < k; ++i) {
-                short_side[at(i, j, k)] = vt[at(order[j], i, k)];
-            }
-        }
-    }
-    scale(s, ex);
-    return true;
 }
 
 /// General_Eigenvalues, first step: the Householder reduction of the n x n h to upper

@@ -9,6 +9,7 @@
 
 #include "decomposition_reference.h"
 #include "symmetric_reference.h"
+#include "svd_reference.h"
 #include "operations.h"
 #include "texts.h"
 
@@ -257,7 +258,8 @@ long double long_norm_1(const std::vector<long double>& a, int rows, int columns
         for (int i = 0; i < rows; ++i) {
             s += std::fabs(a[at(i, j, columns)]);
         }
-        best = std::max(best, s);
+        // A NaN column (a result that went wrong) makes the norm NaN, failing the ratio.
+        best = s > best || std::isnan(s) ? s : best;
     }
     return best;
 }
@@ -271,7 +273,7 @@ double norm_1(const std::vector<double>& a, int rows, int columns) {
         for (int i = 0; i < rows; ++i) {
             s += std::fabs(static_cast<long double>(a[at(i, j, columns)]));
         }
-        best = std::max(best, static_cast<double>(s));
+        best = s > best || std::isnan(s) ? static_cast<double>(s) : best;
     }
     return best;
 }
