@@ -57,6 +57,9 @@ int scale_up_exponent(double largest) {
 
 bool tridiagonal_ql(double* d, double* e, int n, double* z, int width, int* order,
                     double* scratch) {
+    if (n < 1) {
+        return true;  // nothing to diagonalise (and no negative count reaches the copies)
+    }
     // The rotations of one sweep, applied to z once the sweep ends.
     std::vector<double> cosines(z != nullptr ? static_cast<std::size_t>(n) : 0);
     std::vector<double> sines(cosines.size());
